@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running, testing, benchmarking and fuzzing
+# Korvane needs. Safe to run again: packages already present are left as they are.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ make pkg-config qt6-base-dev qt6-svg-dev libsodium-dev libzip-dev
+    libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxkbcommon-dev libatspi2.0-dev libjpeg-dev
+    # run time
+    shared-mime-info desktop-file-utils xdg-utils
+    # tests and benchmarks
+    googletest libgmock-dev libbenchmark-dev xvfb openbox trayer x11-utils xdotool xclip zenity dbus
+    at-spi2-core poppler-utils
+    # sanitizer and fuzzing builds, formatting
+    clang libfuzzer-14-dev libclang-rt-14-dev clang-format
+    # independent -lh5- decoder and encoder for the codec's interoperability tests
+    lhasa jlha-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "install-deps: all packages present"
+    exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+else
+    sudo=(sudo)
+fi
+echo "install-deps: installing ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
