@@ -1,0 +1,116 @@
+#include "commands/CliCommon.h"
+
+#include "core/util/ResourceFolder.h"
+#include "core/util/SecureMemory.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace kv::cli {
+
+void Fail(TExitStatus status, const QString& text) {
+    throw TCliFailure{status, text};
+}
+
+void PrintError(const QString& text) {
+    std::fprintf(stderr, "korvex-cli: %s\n", text.toUtf8().constData());
+}
+
+void PrintWarning(const QString& text) {
+    std::fprintf(stderr, "korvex-cli: warning: %s\n", text.toUtf8().constData());
+}
+
+void PrintLine(const QString& text) {
+    std::fwrite(text.toUtf8().constData(), 1, static_cast<size_t>(text.toUtf8().size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+TArguments::TArguments(const QStringList& arguments, const QStringList& optionsWithValue, const QStringList& flags) {
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsWithValue.contains(argument)) {
+            if (i + 1 >= arguments.size())
+                Fail(esUsage, QStringLiteral("%1 needs a value").arg(argument));
+            FValues.append({argument, arguments[++i]});
+        } else if (flags.contains(argument)) {
+            FFlags << argument;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            Fail(esUsage, QStringLiteral("unknown option %1").arg(argument));
+        } else {
+            FPositional << argument;
+        }
+    }
+}
+
+std::optional<QString> TArguments::Value(const QString& option) const {
+    for (const auto& [name, value] : FValues)
+        if (name == option)
+            return value;
+    return std::nullopt;
+}
+
+namespace {
+
+QByteArray ReadLineFromPipe() {
+    QByteArray line;
+    bool sawAnything = false;
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF) {
+        sawAnything = true;
+        if (c == '\n')
+            break;
+        line += static_cast<char>(c);
+    }
+    if (!sawAnything)
+        Fail(esUsage, QStringLiteral("no password on standard input"));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+QByteArray AskWithoutEcho(const QString& prompt) {
+    std::fprintf(stderr, "%s", prompt.toUtf8().constData());
+    std::fflush(stderr);
+    termios saved{};
+    const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QByteArray line;
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line += static_cast<char>(c);
+    if (terminal)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputc('\n', stderr);
+    return line;
+}
+
+} // namespace
+
+QByteArray ReadPassword(const QString& prompt, bool confirm) {
+    if (!isatty(STDIN_FILENO))
+        return ReadLineFromPipe();
+    QByteArray password = AskWithoutEcho(prompt);
+    if (confirm) {
+        QByteArray again = AskWithoutEcho(QStringLiteral("Repeat the master password: "));
+        const bool same = again == password;
+        WipeBytes(again);
+        if (!same) {
+            WipeBytes(password);
+            Fail(esRefused, QStringLiteral("the two passwords differ"));
+        }
+    }
+    return password;
+}
+
+QString PluginFolder() {
+    return EncryptionPluginFolder();
+}
+
+} // namespace kv::cli

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kv::cli {
+
+// Exit statuses shared by every command.
+enum TExitStatus {
+    esSuccess = 0,
+    esWrongPassword = 1,
+    esFileUnusable = 2, // missing, not an account file, plug-in missing, corrupt, I/O error
+    esRefused = 3,      // refused by a rule of the program, or the account is in use
+    esUsage = 64,
+};
+
+// Thrown by a command to end with a message on standard error and an exit status.
+struct TCliFailure {
+    TExitStatus Status;
+    QString Text;
+};
+
+[[noreturn]] void Fail(TExitStatus status, const QString& text);
+
+// Prints "korvex-cli: TEXT" on standard error.
+void PrintError(const QString& text);
+void PrintWarning(const QString& text);
+// Prints one line on standard output (UTF-8, LF).
+void PrintLine(const QString& text);
+
+// Arguments of one command: positional arguments and "--name [value]" options.
+class TArguments {
+public:
+    TArguments(const QStringList& arguments, const QStringList& optionsWithValue, const QStringList& flags);
+    const QStringList& Positional() const { return FPositional; }
+    std::optional<QString> Value(const QString& option) const;
+    bool Flag(const QString& flag) const { return FFlags.contains(flag); }
+
+private:
+    QStringList FPositional;
+    QStringList FFlags;
+    QList<QPair<QString, QString>> FValues;
+};
+
+// The master password: from standard input when that is not a terminal (the bytes up to the
+// first LF, one trailing CR dropped, blanks kept; no bytes at all is an error), otherwise asked
+// on standard error without echo. With `confirm`, a terminal asks twice and both must match.
+QByteArray ReadPassword(const QString& prompt, bool confirm);
+
+// The folder the encryption plug-ins are loaded from.
+QString PluginFolder();
+
+} // namespace kv::cli

@@ -1,0 +1,59 @@
+#include "commands/CreateCommand.h"
+
+#include "commands/CliCommon.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/PluginHost.h"
+#include "core/storage/StrongMethod.h"
+#include "core/util/SecureMemory.h"
+
+#include <QFileInfo>
+
+namespace kv::cli {
+
+int TCreateCommand::Run(const QStringList& arguments) {
+    const TArguments args(arguments, {QStringLiteral("--method"), QStringLiteral("--type"), QStringLiteral("--hint")},
+                          {});
+    if (args.Positional().size() != 1)
+        Fail(esUsage,
+             QStringLiteral("usage: korvex-cli create FILE.pwd [--method NAME] [--type standard] [--hint TEXT]"));
+    const QString file = args.Positional().first();
+    if (!file.endsWith(QLatin1String(".pwd"), Qt::CaseInsensitive))
+        Fail(esUsage, QStringLiteral("an account file's name ends in \".pwd\""));
+    if (QFileInfo::exists(file))
+        Fail(esRefused, QStringLiteral("\"%1\" exists already; it is left as it is").arg(file));
+
+    const QString type = args.Value(QStringLiteral("--type")).value_or(QStringLiteral("standard"));
+    if (type.compare(QLatin1String("standard"), Qt::CaseInsensitive) != 0)
+        Fail(esRefused, QStringLiteral("only standard accounts can be created from the command line"));
+    const QString hint = args.Value(QStringLiteral("--hint")).value_or(QString());
+    if (hint.size() > 40)
+        Fail(esRefused, QStringLiteral("the password hint may have at most 40 characters"));
+
+    TPluginHost plugins(PluginFolder());
+    const QString method = args.Value(QStringLiteral("--method")).value_or(QLatin1String(kStrongMethod));
+    if (!plugins.IsPluginAvailable(method))
+        Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(method));
+    if (IsDefaultNoneMethod(method))
+        PrintWarning(QStringLiteral("\"Default-None\" only obfuscates the account: anybody with the file and the "
+                                    "password check can read it without strong encryption"));
+
+    TAccountFileContent content;
+    content.Password = ReadPassword(QStringLiteral("Master password for the new account: "), true);
+    if (content.Password.isEmpty())
+        Fail(esRefused, QStringLiteral("the master password must not be empty"));
+    content.Payload = EmptyAccountPayload();
+    content.Method = method;
+    content.Type = atStandard;
+    content.Hint = hint;
+
+    TStorageEnvironment env;
+    env.Plugins = &plugins;
+    const bool written = WriteAccountFile(env, file, content, false);
+    WipeBytes(content.Password);
+    if (!written)
+        Fail(esFileUnusable, QStringLiteral("not enough free space on %1").arg(MountPointOf(file)));
+    PrintLine(QStringLiteral("created %1 (method %2)").arg(file, method));
+    return esSuccess;
+}
+
+} // namespace kv::cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kv::cli {
+
+// korvex-cli create FILE [--method NAME] [--type standard] [--hint TEXT]
+class TCreateCommand {
+public:
+    static int Run(const QStringList& arguments);
+};
+
+} // namespace kv::cli

@@ -1,0 +1,42 @@
+#include "commands/InfoCommand.h"
+
+#include "commands/CliCommon.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/PluginHost.h"
+#include "core/util/SecureMemory.h"
+
+#include <QFileInfo>
+
+namespace kv::cli {
+
+int TInfoCommand::Run(const QStringList& arguments) {
+    const TArguments args(arguments, {}, {QStringLiteral("--verify")});
+    if (args.Positional().size() != 1)
+        Fail(esUsage, QStringLiteral("usage: korvex-cli info FILE.pwd [--verify]"));
+    const QString file = args.Positional().first();
+    if (!QFileInfo(file).isFile())
+        Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));
+    if (!IsAccountFile(file))
+        Fail(esFileUnusable, QStringLiteral("\"%1\" is not an account file").arg(file));
+
+    const QByteArray bytes = ReadAccountFileBytes(file);
+    const TAccountFileHeader header = *ParseAccountHeader(bytes);
+    PrintLine(QStringLiteral("version: %1").arg(AccountFileVersion(header.Magic), 0, 'f', 3));
+    PrintLine(QStringLiteral("method: %1").arg(header.Method));
+    PrintLine(QStringLiteral("type: %1").arg(header.AccountType));
+    PrintLine(QStringLiteral("hint: %1").arg(header.Hint));
+    PrintLine(QStringLiteral("trailer: %1").arg(header.TrailerPosition));
+    if (!args.Flag(QStringLiteral("--verify")))
+        return esSuccess;
+
+    TPluginHost plugins(PluginFolder());
+    if (!plugins.IsPluginAvailable(header.Method))
+        Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(header.Method));
+    QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
+    const bool ok = VerifyAccountPassword(plugins, password, file, header.Method);
+    WipeBytes(password);
+    PrintLine(ok ? QStringLiteral("password: ok") : QStringLiteral("password: wrong"));
+    return ok ? esSuccess : esWrongPassword;
+}
+
+} // namespace kv::cli
