@@ -78,10 +78,19 @@ public:
 
 private:
     struct TLoadedPlugin;
+    // A verdict of TestPlugin, valid while the file keeps its size and modification time.
+    struct TTestVerdict {
+        qint64 Size = 0;
+        qint64 ModifiedMs = 0;
+        bool Passed = false;
+    };
+
     TLoadedPlugin& Load(const QString& method);
+    QByteArray CallPlugin(const QByteArray& data, const QByteArray& key, const QString& method, bool encrypt);
 
     QString FFolder;
     std::map<QString, std::unique_ptr<TLoadedPlugin>> FLoaded; // by lower-case method name
+    mutable std::map<QString, TTestVerdict> FVerdicts;         // by file path
 };
 
 } // namespace kv
