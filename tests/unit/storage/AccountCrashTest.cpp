@@ -1,0 +1,74 @@
+#include "core/storage/AccountFile.h"
+
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "unit/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <signal.h>
+
+namespace kv {
+namespace {
+
+// The body of a complete account written by kv-account-writer, or empty when the file cannot
+// be opened as an account.
+QByteArray OpenedBody(const QString& file) {
+    TPluginHost plugins(QStringLiteral("/nonexistent"));
+    TOpenAccount account;
+    if (!VerifyAccountPassword(plugins, "pw", file, QStringLiteral("Default-None")))
+        return QByteArray();
+    return OpenAccountContent(plugins, account, file, "pw", QStringLiteral("Default-None")).Body;
+}
+
+TEST(AccountCrashTest, KilledSavesLeaveACompleteAccount) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Home.pwd"));
+    std::mt19937 random(1216);
+    int previousGeneration = -1;
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        QProcess writer;
+        writer.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1000")});
+        ASSERT_TRUE(writer.waitForStarted());
+        // Let it get past a few saves sometimes, and kill it at a random moment inside one.
+        QThread::usleep(std::uniform_int_distribution<int>(0, 60000)(random));
+        kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        writer.waitForFinished();
+        if (!QFileInfo::exists(file))
+            continue; // killed before the first save finished
+        const QByteArray body = OpenedBody(file);
+        ASSERT_TRUE(body.startsWith("generation ")) << "attempt " << attempt << ": the file is not a complete account";
+        previousGeneration = body.mid(11, body.indexOf('\r') - 11).toInt();
+    }
+    EXPECT_GE(previousGeneration, 0) << "no save ever finished; the test proves nothing";
+}
+
+TEST(AccountCrashTest, FullDiskKeepsThePreviousFileByteForByte) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Home.pwd"));
+    QProcess first;
+    first.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1")});
+    ASSERT_TRUE(first.waitForFinished());
+    ASSERT_EQ(first.exitCode(), 0);
+    const QByteArray before = kvtest::ReadAll(file);
+
+    // The second round writes a larger account than the file size limit allows, as a disk that
+    // fills up in the middle of the save would.
+    QProcess second;
+    second.start(kvtest::HelperPath("kv-account-writer"),
+                 {file, QStringLiteral("2"), QString::number(before.size() + 1000)});
+    ASSERT_TRUE(second.waitForFinished());
+    EXPECT_EQ(second.exitCode(), 2) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(kvtest::ReadAll(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Home.pwd")})
+        << "the unfinished temporary file is removed";
+}
+
+} // namespace
+} // namespace kv
