@@ -1,0 +1,120 @@
+#include "core/storage/AccountFile.h"
+#include "core/storage/StrongMethod.h"
+#include "unit/TestSupport.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+TRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray(), bool closeInput = true) {
+    QProcess process;
+    process.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), arguments);
+    process.waitForStarted();
+    process.write(input);
+    if (closeInput)
+        process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+class CliAccountTest : public ::testing::Test {
+protected:
+    QString File(const QString& name) const { return FDir.filePath(name); }
+    QTemporaryDir FDir;
+};
+
+TEST_F(CliAccountTest, CreatesAndDescribesAnAccount) {
+    const QString file = File(QStringLiteral("Home.pwd"));
+    TRun run = RunCli({QStringLiteral("create"), file, QStringLiteral("--hint"), QStringLiteral("blue \u2116 7")},
+                      " pass word \r\nignored second line\n");
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.isEmpty()) << "the strong method needs no warning";
+
+    run = RunCli({QStringLiteral("info"), file});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, QStringLiteral("version: 2.900\nmethod: %1\ntype: 0\nhint: blue \u2116 7\ntrailer: 0\n")
+                           .arg(QLatin1String(kv::kStrongMethod)));
+
+    // The password is the first line with one CR dropped and its blanks kept.
+    run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, " pass word \n");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_TRUE(run.Out.endsWith(QStringLiteral("password: ok\n")));
+    run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, "pass word\n");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Out.endsWith(QStringLiteral("password: wrong\n")));
+}
+
+TEST_F(CliAccountTest, DefaultNoneWarnsThatItOnlyObfuscates) {
+    const QString file = File(QStringLiteral("Plain.pwd"));
+    const TRun run =
+        RunCli({QStringLiteral("create"), file, QStringLiteral("--method"), QStringLiteral("Default-None")}, "pw\n");
+    ASSERT_EQ(run.Status, 0);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("warning"))) << run.Err.toStdString();
+    EXPECT_EQ(kv::ReadAccountMethod(file), QStringLiteral("Default-None"));
+}
+
+TEST_F(CliAccountTest, RefusalsAndTheirExitStatus) {
+    const QString existing = File(QStringLiteral("Existing.pwd"));
+    kvtest::WriteAll(existing, "not an account, but it is there");
+    struct Case {
+        QStringList arguments;
+        QByteArray input;
+        int status;
+        const char* why;
+    };
+    const QString create = QStringLiteral("create");
+    const QString info = QStringLiteral("info");
+    const Case cases[] = {
+        {{}, "", 64, "no command"},
+        {{QStringLiteral("frobnicate")}, "", 64, "unknown command"},
+        {{create}, "pw\n", 64, "no file"},
+        {{create, File(QStringLiteral("Home.txt"))}, "pw\n", 64, "not a .pwd name"},
+        {{create, File(QStringLiteral("New.pwd")), QStringLiteral("--bogus")}, "pw\n", 64, "unknown option"},
+        {{create, existing}, "pw\n", 3, "an existing file is never overwritten"},
+        {{create, File(QStringLiteral("New.pwd"))}, "\n", 3, "empty password"},
+        {{create, File(QStringLiteral("New.pwd"))}, "", 64, "nothing on standard input"},
+        {{create, File(QStringLiteral("New.pwd")), QStringLiteral("--type"), QStringLiteral("autologon")},
+         "pw\n",
+         3,
+         "only standard accounts"},
+        {{create, File(QStringLiteral("New.pwd")), QStringLiteral("--hint"), QStringLiteral("h").repeated(41)},
+         "pw\n",
+         3,
+         "hint too long"},
+        {{create, File(QStringLiteral("New.pwd")), QStringLiteral("--method"), QStringLiteral("../evil")},
+         "pw\n",
+         2,
+         "method not available"},
+        {{info, File(QStringLiteral("missing.pwd"))}, "", 2, "missing file"},
+        {{info, existing}, "", 2, "not an account file"},
+    };
+    for (const Case& c : cases) {
+        const TRun run = RunCli(c.arguments, c.input);
+        EXPECT_EQ(run.Status, c.status) << c.why << ": " << run.Err.toStdString();
+        if (c.status != 0 && !c.arguments.isEmpty()) {
+            EXPECT_TRUE(run.Err.startsWith(QStringLiteral("korvex-cli: "))) << c.why;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("New.pwd"))));
+    EXPECT_EQ(kvtest::ReadAll(existing), QByteArray("not an account, but it is there"));
+}
+
+TEST_F(CliAccountTest, ListsMethodsDefaultNoneFirst) {
+    const TRun run = RunCli({QStringLiteral("plugins")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const QStringList lines = run.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Default-None\t")));
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String(kv::kStrongMethod) + QLatin1Char('\t')));
+}
+
+} // namespace
