@@ -33,7 +33,8 @@ const QString kPluginSuffix = QStringLiteral(".so");
 
 // The round-trip text of TestPlugin. It holds zero bytes, and as a zero-terminated key it is
 // only its part before the first one.
-const QByteArray kTestText = QByteArray("Korvane plug-in test\0\x01\x02\xFE\xFF key ends at the zero\0.", 56);
+constexpr char kTestBytes[] = "Korvane plug-in test\0\x01\x02\xFE\xFF key ends at the zero\0.";
+const QByteArray kTestText(kTestBytes, sizeof kTestBytes - 1);
 
 // A method name read from a file header or a pass card: only a bare file name of a few safe
 // characters may ever reach the file system.

@@ -47,7 +47,7 @@ class StrongPluginTest : public ::testing::Test {
 protected:
     TPluginHost FHost{QStringLiteral(KORVANE_PLUGIN_DIR)};
     const QByteArray FPassword = "correct horse";
-    const QByteArray FData = QByteArray("account\0payload\xFF with zero bytes", 33);
+    const QByteArray FData = QByteArray("account\0payload\xFF with zero bytes", 32);
 };
 
 TEST_F(StrongPluginTest, IsListedAndDescribesItself) {
