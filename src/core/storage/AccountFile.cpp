@@ -193,9 +193,8 @@ bool IsNewerAccountFile(const QString& fileName) {
     return header && AccountFileVersion(header->Magic) > kAccountFormatVersion;
 }
 
-bool VerifyAccountPassword(TPluginHost& plugins, const QByteArray& password, const QString& fileName,
-                           const QString& method) {
-    const QByteArray bytes = ReadAccountFileBytes(fileName);
+bool VerifyAccountPasswordBytes(TPluginHost& plugins, const QByteArray& password, const QByteArray& bytes,
+                                const QString& method) {
     if (!IsAccountFileBytes(bytes))
         return false;
     QByteArray plain;
@@ -204,20 +203,19 @@ bool VerifyAccountPassword(TPluginHost& plugins, const QByteArray& password, con
     return sealed && !plain.isEmpty();
 }
 
-TAccountContent OpenAccountContent(TPluginHost& plugins, TOpenAccount& account, const QString& fileName,
-                                   const QByteArray& password, const QString& method) {
-    account.SetLoadedStamp(TFileStamp::Of(fileName));
-    account.SetMethod(method);
-    const QByteArray bytes = ReadAccountFileBytes(fileName);
-    if (!IsAccountFileBytes(bytes))
-        throw EStorageError(QStringLiteral("\"%1\" is not an account file").arg(fileName).toStdString());
-    const auto header = ParseAccountHeader(bytes);
-    account.SetType(static_cast<TAccountType>(header->AccountType));
-    account.SetHint(header->Hint);
+bool VerifyAccountPassword(TPluginHost& plugins, const QByteArray& password, const QString& fileName,
+                           const QString& method) {
+    return VerifyAccountPasswordBytes(plugins, password, ReadAccountFileBytes(fileName), method);
+}
 
+TAccountContent OpenAccountBytes(TPluginHost& plugins, const QByteArray& bytes, const QByteArray& password,
+                                 const QString& method) {
+    if (!IsAccountFileBytes(bytes))
+        throw EStorageError("The file is not an account file");
     TAccountContent content;
-    if (header->TrailerPosition > 0)
-        content.Trailer = bytes.mid(header->TrailerPosition - 1);
+    content.Header = *ParseAccountHeader(bytes);
+    if (content.Header.TrailerPosition > 0)
+        content.Trailer = bytes.mid(content.Header.TrailerPosition - 1);
     QByteArray compressed;
     // The seal's outcome is not consulted here: the caller verified the password before.
     plugins.DecryptAndCheck(password, CipherBlockOf(bytes), method, true, compressed);
@@ -226,6 +224,16 @@ TAccountContent OpenAccountContent(TPluginHost& plugins, TOpenAccount& account, 
         payload.left(8) != CheckValueText(Crc32(payload.constData() + 8, static_cast<std::size_t>(payload.size() - 8))))
         throw EPayloadCheckFailed();
     content.Body = payload.mid(8);
+    return content;
+}
+
+TAccountContent OpenAccountContent(TPluginHost& plugins, TOpenAccount& account, const QString& fileName,
+                                   const QByteArray& password, const QString& method) {
+    account.SetLoadedStamp(TFileStamp::Of(fileName));
+    account.SetMethod(method);
+    TAccountContent content = OpenAccountBytes(plugins, ReadAccountFileBytes(fileName), password, method);
+    account.SetType(static_cast<TAccountType>(content.Header.AccountType));
+    account.SetHint(content.Header.Hint);
     return content;
 }
 

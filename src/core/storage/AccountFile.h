@@ -82,11 +82,21 @@ bool IsNewerAccountFile(const QString& fileName);
 bool VerifyAccountPassword(TPluginHost& plugins, const QByteArray& password, const QString& fileName,
                            const QString& method);
 
+// The same on the bytes of a whole file.
+bool VerifyAccountPasswordBytes(TPluginHost& plugins, const QByteArray& password, const QByteArray& bytes,
+                                const QString& method);
+
 // What the tree's load gets from an account file.
 struct TAccountContent {
     QByteArray Body;    // the payload without its check value
     QByteArray Trailer; // the enciphered attachment store, held unopened; may be empty
+    TAccountFileHeader Header;
 };
+
+// Deciphers and decompresses the bytes of a whole account file and checks the payload's own
+// check value; raises as OpenAccountContent does.
+TAccountContent OpenAccountBytes(TPluginHost& plugins, const QByteArray& bytes, const QByteArray& password,
+                                 const QString& method);
 
 // The file-level half of loading an account: remembers the file's stamp, takes the method,
 // type and hint into `account`, deciphers and decompresses the block and checks the payload's
