@@ -29,12 +29,14 @@ constexpr qsizetype kMaxMethodLength = 20;   // what the file header keeps
 constexpr qsizetype kMaxFileNameLength = 24; // plug-in files with longer names are never offered
 constexpr qsizetype kCheckValueLength = 8;
 constexpr char kInfoSeparator[] = "\a\a";
-const QString kPluginSuffix = QStringLiteral(".so");
+constexpr QLatin1String kPluginSuffix(".so");
 
 // The round-trip text of TestPlugin. It holds zero bytes, and as a zero-terminated key it is
 // only its part before the first one.
-constexpr char kTestBytes[] = "Korvane plug-in test\0\x01\x02\xFE\xFF key ends at the zero\0.";
-const QByteArray kTestText(kTestBytes, sizeof kTestBytes - 1);
+QByteArray TestText() {
+    static constexpr char kBytes[] = "Korvane plug-in test\0\x01\x02\xFE\xFF key ends at the zero\0.";
+    return QByteArray(kBytes, sizeof kBytes - 1);
+}
 
 // A method name read from a file header or a pass card: only a bare file name of a few safe
 // characters may ever reach the file system.
@@ -94,7 +96,10 @@ std::optional<QByteArray> CallCipher(TCipherFn cipher, const QByteArray& data, c
     if (data.size() > INT32_MAX)
         return std::nullopt;
     auto length = static_cast<std::int32_t>(data.size());
-    char* output = cipher(data.constData(), key.constData(), &length);
+    // A deep copy is zero-terminated even when the caller's array wraps raw data.
+    QByteArray terminatedKey(key.constData(), key.size());
+    char* output = cipher(data.constData(), terminatedKey.constData(), &length);
+    WipeBytes(terminatedKey);
     if (!output)
         return std::nullopt;
     std::optional<QByteArray> result;
@@ -121,11 +126,12 @@ bool PassesRoundTrip(const TLibrary& library) {
         const char* text = info();
         if (!text || InfoParts(text).size() < 6)
             return false;
-        const auto cipher = CallCipher(encrypt, kTestText, kTestText);
+        const QByteArray testText = TestText();
+        const auto cipher = CallCipher(encrypt, testText, testText);
         if (!cipher)
             return false;
-        const auto plain = CallCipher(decrypt, *cipher, kTestText);
-        return plain && *plain == kTestText;
+        const auto plain = CallCipher(decrypt, *cipher, testText);
+        return plain && *plain == testText;
     } catch (...) {
         return false; // a plug-in written in C++ that lets an exception escape
     }
