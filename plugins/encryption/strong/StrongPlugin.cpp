@@ -44,9 +44,10 @@ namespace {
 
 constexpr unsigned char kFormatVersion = 1;
 
-// Chosen so that one derivation takes about 0.3 s on a two-core desktop of 2024 (128 MiB, two
-// passes: 0.29-0.30 s measured); more memory rather than more passes, since memory is what
-// makes guessing on graphics cards expensive.
+// Chosen so that one derivation takes about 0.3 s on the two-core development machine (128 MiB
+// and two passes measured 0.29-0.34 s; 64 MiB needed eight passes for the same time); more
+// memory rather than more passes, since memory is what makes guessing on graphics cards
+// expensive.
 constexpr std::uint32_t kOpsLimit = 2;
 constexpr std::uint32_t kMemKiB = 128 * 1024;
 
