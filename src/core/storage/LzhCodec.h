@@ -19,7 +19,8 @@ namespace kv {
 inline constexpr qint64 kMaxDecompressedSize = qint64{1} << 30;
 
 // Compresses everything from the source's current position to its end into the destination:
-// the size prefix, then the bit stream.
+// the size prefix, then the bit stream. Raises EStorageError for input longer than
+// kMaxDecompressedSize (it could not be read back) and when the destination refuses a write.
 void CompressStream(QIODevice& source, QIODevice& destination);
 
 // Reads the size prefix at the source's current position and writes exactly that many decoded
@@ -27,7 +28,8 @@ void CompressStream(QIODevice& source, QIODevice& destination);
 // shorter than it claims decodes against zero bits.
 void DecompressStream(QIODevice& source, QIODevice& destination);
 
-// The same on whole byte strings.
+// The same on whole byte strings. DecompressText raises ECorruptFile also when the text is
+// shorter than the size prefix.
 QByteArray CompressText(const QByteArray& text);
 QByteArray DecompressText(const QByteArray& compressed);
 

@@ -48,7 +48,12 @@ struct TCase {
 };
 
 std::vector<TCase> Cases() {
+    QByteArray eachByte;
+    for (int i = 0; i < 256; ++i)
+        eachByte += static_cast<char>(i);
+    // Equal literal lengths and no zero runs: the code-length code has a single symbol.
     return {
+        {"each byte value once", eachByte, false},
         {"one byte", "K", false},
         {"256 equal bytes", QByteArray(256, '\xAA'), true},
         {"text", AccountLikeText(5000), true},
