@@ -1,3 +1,4 @@
+#include "commands/AccountsCommand.h"
 #include "commands/CliCommon.h"
 #include "commands/CreateCommand.h"
 #include "commands/InfoCommand.h"
@@ -19,7 +20,8 @@ const char kUsage[] = "usage: korvex-cli COMMAND [ARGUMENTS]\n"
                       "commands:\n"
                       "  create FILE.pwd [--method NAME] [--type standard] [--hint TEXT]\n"
                       "  info FILE.pwd [--verify]\n"
-                      "  plugins\n";
+                      "  plugins\n"
+                      "  accounts\n";
 
 } // namespace
 
@@ -37,6 +39,7 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("create"), TCreateCommand::Run},
         {QStringLiteral("info"), TInfoCommand::Run},
         {QStringLiteral("plugins"), TPluginsCommand::Run},
+        {QStringLiteral("accounts"), TAccountsCommand::Run},
     };
     const QString name = arguments.takeFirst();
     const auto command = commands.find(name);

@@ -2,6 +2,7 @@
 #include "core/storage/StrongMethod.h"
 #include "unit/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,32 @@ TEST_F(CliAccountTest, ListsMethodsDefaultNoneFirst) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Default-None\t")));
     EXPECT_TRUE(lines[1].startsWith(QLatin1String(kv::kStrongMethod) + QLatin1Char('\t')));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliAccountsTest, ListsTheKnownAccountsOfTheDataAndDocumentsFolders) {
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Documents/Korvane"));
+    const QString data = home.filePath(QStringLiteral("data/Korvane/Accounts"));
+    QDir().mkpath(documents);
+    QDir().mkpath(data);
+    kvtest::WriteAll(documents + QStringLiteral("/Private.pwd"), "x");
+    kvtest::WriteAll(data + QStringLiteral("/Family.pwd"), "x");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home.filePath(QStringLiteral("Documents")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), {QStringLiteral("accounts")});
+    ASSERT_TRUE(process.waitForFinished());
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+              QStringLiteral("Family\t%1/Family.pwd\nPrivate\t%2/Private.pwd\n").arg(data, documents));
 }
 
 } // namespace

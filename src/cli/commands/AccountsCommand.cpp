@@ -1,0 +1,21 @@
+#include "commands/AccountsCommand.h"
+
+#include "commands/CliCommon.h"
+#include "core/settings/AccountRegistry.h"
+
+#include <QFileInfo>
+
+namespace kv::cli {
+
+int TAccountsCommand::Run(const QStringList& arguments) {
+    if (!arguments.isEmpty())
+        Fail(esUsage, QStringLiteral("usage: korvex-cli accounts"));
+    const TFolders folders = TFolders::Detect();
+    TIniFile settings;
+    settings.Load(folders.GlobalSettingsFile());
+    for (const QString& path : AllAccounts(folders, settings))
+        PrintLine(QStringLiteral("%1\t%2").arg(QFileInfo(path).completeBaseName(), path));
+    return esSuccess;
+}
+
+} // namespace kv::cli
