@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/settings/Folders.h"
+#include "core/settings/IniFile.h"
+
+#include <QString>
+
+namespace kv {
+
+// The options of the installation, kept in Korvex.ini in the data folder. That file also holds
+// sections of other parts ("Handles", "SearchDirectories", "AdditionalAccounts"); saving reads
+// the file again and changes only the keys below, so their entries are never overwritten with
+// older ones.
+class TGlobalOptions {
+public:
+    explicit TGlobalOptions(const TFolders& folders);
+
+    bool AutoLogonEnabled = false;
+    QString AutoLogonAccountName;
+    QString LastAccountName; // full path
+    QString DefaultLanguage = QStringLiteral("eng.lng");
+    bool MinimizeWhenStartWithWindows = true;
+    bool AssociateWithPWDs = true;  // always false in portable mode
+    bool AssociateWithTMPLs = true; // always false in portable mode
+    bool ShowIconInSystrayWhenNotLoggingOn = true;
+    bool ShowLargeDPIWarning = true;
+    bool DoNotRememberLastAutoLoginAccount = false; // always false in portable mode
+    bool ShowImageOnLoginScreen = true;
+    QString VirtualKeyboardLayoutFileName; // written only; not read at start
+    // The text that, typed as a password, stands for the derived auto-logon password; empty
+    // switches that shortcut off.
+    QString AutoLogonShortcutPassword = QStringLiteral("quib");
+
+    // Reads the options from `path` (the defaults for a missing file or key, and for values
+    // that are not numbers where numbers are expected). A default language that is not a bare
+    // ".lng" name of the language folder reads as "eng.lng". True when the file was read.
+    bool Load(const QString& path);
+    // Writes the options to `path` in their order, keeping the file's other entries. Writes
+    // nothing and gives false when the file lies on a read-only medium or in a folder this
+    // user cannot write.
+    bool Save(const QString& path, QString* error = nullptr);
+
+    const TFolders& Folders() const { return FFolders; }
+
+private:
+    void ApplyPortableRules();
+
+    TFolders FFolders;
+};
+
+} // namespace kv
