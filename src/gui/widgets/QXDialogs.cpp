@@ -1,0 +1,235 @@
+#include "gui/widgets/QXDialogs.h"
+
+#include "core/settings/Language.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <deque>
+
+namespace kv::QXDialogs {
+namespace {
+
+struct TScript {
+    bool Scripted = false;
+    std::deque<TDialogAnswer> Answers;
+    QList<TShownDialog> Shown;
+};
+
+// Boxes are shown on the user-interface thread only, so the script needs no lock.
+TScript& Script() {
+    static TScript script;
+    return script;
+}
+
+// Takes the scripted answer for a box when scripting is on. False: show the box for real.
+bool TakeScripted(TDialogKind kind, const QString& caption, const QString& text, TDialogAnswer& answer) {
+    TScript& script = Script();
+    if (!script.Scripted && script.Answers.empty())
+        return false;
+    script.Shown.append({kind, caption, text});
+    if (!script.Answers.empty()) {
+        answer = script.Answers.front();
+        script.Answers.pop_front();
+    } else {
+        answer = TDialogAnswer();
+    }
+    return true;
+}
+
+// A button text from "Global", with a plain English text when the language files lack it,
+// so that a box can always be answered.
+QString ButtonText(const char* key, const char* fallback) {
+    const QString text = GetText(QStringLiteral("Global"), QLatin1String(key));
+    return text == TLanguage::ErrorMarker ? QLatin1String(fallback) : text;
+}
+
+bool ShowBox(TDialogKind kind, const QString& text, QWidget* parent) {
+    TDialogAnswer answer;
+    if (TakeScripted(kind, ApplicationTitle(), text, answer))
+        return answer.Accepted;
+
+    QMessageBox box(parent);
+    box.setWindowTitle(ApplicationTitle());
+    box.setText(text);
+    QPushButton* yes = nullptr;
+    switch (kind) {
+    case TDialogKind::dkQuestion:
+    case TDialogKind::dkWarningQuestion: {
+        box.setIcon(kind == TDialogKind::dkQuestion ? QMessageBox::Question : QMessageBox::Warning);
+        yes = box.addButton(ButtonText("strYes", "Yes"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(ButtonText("strNo", "No"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        break;
+    }
+    default: {
+        box.setIcon(kind == TDialogKind::dkError         ? QMessageBox::Critical
+                    : kind == TDialogKind::dkWarning     ? QMessageBox::Warning
+                    : kind == TDialogKind::dkInformation ? QMessageBox::Information
+                                                         : QMessageBox::NoIcon);
+        QPushButton* ok = box.addButton(ButtonText("strOK", "OK"), QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        break;
+    }
+    }
+    box.exec();
+    return yes && box.clickedButton() == yes;
+}
+
+TDialogAnswer ShowPrompt(TDialogKind kind, const QString& caption, const QString& prompt, const QString& text,
+                         QWidget* parent, bool offerBiometric) {
+    TDialogAnswer answer;
+    if (TakeScripted(kind, caption, prompt, answer))
+        return answer;
+
+    QDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    auto* edit = new QLineEdit(text, &dialog);
+    edit->setObjectName(QStringLiteral("edtText"));
+    if (kind == TDialogKind::dkPassword) {
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    }
+    label->setBuddy(edit);
+    layout->addWidget(label);
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(ButtonText("strOK", "OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(ButtonText("strCancel", "Cancel"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    bool biometric = false;
+    if (offerBiometric) {
+        QPushButton* bio = buttons->addButton(ButtonText("strBiometric", "Fingerprint"), QDialogButtonBox::ActionRole);
+        QObject::connect(bio, &QPushButton::clicked, &dialog, [&dialog, &biometric] {
+            biometric = true;
+            dialog.accept();
+        });
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    edit->setFocus();
+
+    answer.Accepted = dialog.exec() == QDialog::Accepted;
+    answer.Biometric = biometric;
+    answer.Text = answer.Accepted ? edit->text() : QString();
+    return answer;
+}
+
+} // namespace
+
+QString ApplicationTitle() {
+    return TLanguage::HostApp;
+}
+
+bool Question(const QString& text, QWidget* parent) {
+    return ShowBox(TDialogKind::dkQuestion, text, parent);
+}
+
+bool WarningQuestion(const QString& text, QWidget* parent) {
+    return ShowBox(TDialogKind::dkWarningQuestion, text, parent);
+}
+
+void Plain(const QString& text, QWidget* parent) {
+    ShowBox(TDialogKind::dkPlain, text, parent);
+}
+
+void Error(const QString& text, QWidget* parent) {
+    ShowBox(TDialogKind::dkError, text, parent);
+}
+
+void Warning(const QString& text, QWidget* parent) {
+    ShowBox(TDialogKind::dkWarning, text, parent);
+}
+
+void Information(const QString& text, QWidget* parent) {
+    ShowBox(TDialogKind::dkInformation, text, parent);
+}
+
+TDialogAnswer PasswordPrompt(const QString& caption, const QString& prompt, QWidget* parent, bool offerBiometric) {
+    return ShowPrompt(TDialogKind::dkPassword, caption, prompt, QString(), parent, offerBiometric);
+}
+
+TDialogAnswer InputBox(const QString& caption, const QString& prompt, const QString& text, QWidget* parent) {
+    return ShowPrompt(TDialogKind::dkInput, caption, prompt, text, parent, false);
+}
+
+TWaitWindow::TWaitWindow(const QString& text, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FLabel(new QLabel(text, this)) {
+    setWindowTitle(ApplicationTitle());
+    setWindowModality(Qt::NonModal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 18, 24, 18);
+    FLabel->setAlignment(Qt::AlignCenter);
+    layout->addWidget(FLabel);
+}
+
+void TWaitWindow::SetText(const QString& text) {
+    FLabel->setText(text);
+}
+
+QString TWaitWindow::Text() const {
+    return FLabel->text();
+}
+
+std::unique_ptr<TWaitWindow> ShowWait(const QString& text, QWidget* parent) {
+    const QString shown = text.isEmpty() ? GetText(QStringLiteral("Global"), QStringLiteral("msgWait")) : text;
+    auto window = std::make_unique<TWaitWindow>(shown, parent);
+    TScript& script = Script();
+    if (script.Scripted || !script.Answers.empty()) {
+        // A waiting window takes no answer; it is only recorded.
+        script.Shown.append({TDialogKind::dkWait, ApplicationTitle(), shown});
+        return window;
+    }
+    window->show();
+    window->raise();
+    // Long work follows on this thread: paint the window before it starts.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return window;
+}
+
+void ScriptAnswer(bool accepted, const QString& text) {
+    ScriptAnswer(TDialogAnswer{accepted, text, false});
+}
+
+void ScriptAnswer(const TDialogAnswer& answer) {
+    TScript& script = Script();
+    script.Scripted = true;
+    script.Answers.push_back(answer);
+}
+
+void SetScripted(bool scripted) {
+    Script().Scripted = scripted;
+}
+
+bool Scripted() {
+    return Script().Scripted;
+}
+
+QList<TShownDialog> TakeShown() {
+    QList<TShownDialog> shown;
+    shown.swap(Script().Shown);
+    return shown;
+}
+
+int PendingAnswers() {
+    return static_cast<int>(Script().Answers.size());
+}
+
+void ResetScript() {
+    TScript& script = Script();
+    script.Answers.clear();
+    script.Shown.clear();
+}
+
+} // namespace kv::QXDialogs
