@@ -31,22 +31,24 @@ TEST(AccountCrashTest, KilledSavesLeaveACompleteAccount) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Home.pwd"));
     std::mt19937 random(1216);
-    int previousGeneration = -1;
     for (int attempt = 0; attempt < 30; ++attempt) {
         QProcess writer;
         writer.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1000")});
-        ASSERT_TRUE(writer.waitForStarted());
-        // Let it get past a few saves sometimes, and kill it at a random moment inside one.
-        QThread::usleep(std::uniform_int_distribution<int>(0, 60000)(random));
+        // Wait for the first finished save (start-up is slow under the sanitizers), then kill it
+        // at a random moment, most likely inside a later save.
+        ASSERT_TRUE(writer.waitForReadyRead(30000)) << "the writer never finished a save";
+        QThread::usleep(std::uniform_int_distribution<int>(0, 40000)(random));
         kill(static_cast<pid_t>(writer.processId()), SIGKILL);
         writer.waitForFinished();
-        if (!QFileInfo::exists(file))
-            continue; // killed before the first save finished
+        const QList<QByteArray> saved = writer.readAllStandardOutput().trimmed().split('\n');
+        const int lastReported = saved.last().toInt();
         const QByteArray body = OpenedBody(file);
         ASSERT_TRUE(body.startsWith("generation ")) << "attempt " << attempt << ": the file is not a complete account";
-        previousGeneration = body.mid(11, body.indexOf('\r') - 11).toInt();
+        const int generation = body.mid(11, body.indexOf('\r') - 11).toInt();
+        // The file holds the last reported save or the one after it, never an older one.
+        EXPECT_TRUE(generation == lastReported || generation == lastReported + 1)
+            << "attempt " << attempt << ": generation " << generation << " after save " << lastReported;
     }
-    EXPECT_GE(previousGeneration, 0) << "no save ever finished; the test proves nothing";
 }
 
 TEST(AccountCrashTest, FullDiskKeepsThePreviousFileByteForByte) {
