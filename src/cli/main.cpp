@@ -2,6 +2,7 @@
 #include "commands/CliCommon.h"
 #include "commands/CreateCommand.h"
 #include "commands/InfoCommand.h"
+#include "commands/OptionsCommand.h"
 #include "commands/PluginsCommand.h"
 #include "core/storage/StorageError.h"
 
@@ -20,6 +21,7 @@ const char kUsage[] = "usage: korvex-cli COMMAND [ARGUMENTS]\n"
                       "commands:\n"
                       "  create FILE.pwd [--method NAME] [--type standard] [--hint TEXT]\n"
                       "  info FILE.pwd [--verify]\n"
+                      "  options FILE.pwd [--get SECTION/KEY] [--set SECTION/KEY=VALUE]\n"
                       "  plugins\n"
                       "  accounts\n";
 
@@ -36,9 +38,8 @@ int main(int argc, char* argv[]) {
         return arguments.isEmpty() ? esUsage : esSuccess;
     }
     const std::map<QString, std::function<int(const QStringList&)>> commands = {
-        {QStringLiteral("create"), TCreateCommand::Run},
-        {QStringLiteral("info"), TInfoCommand::Run},
-        {QStringLiteral("plugins"), TPluginsCommand::Run},
+        {QStringLiteral("create"), TCreateCommand::Run},     {QStringLiteral("info"), TInfoCommand::Run},
+        {QStringLiteral("options"), TOptionsCommand::Run},   {QStringLiteral("plugins"), TPluginsCommand::Run},
         {QStringLiteral("accounts"), TAccountsCommand::Run},
     };
     const QString name = arguments.takeFirst();
