@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 namespace kv {
