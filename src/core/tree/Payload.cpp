@@ -1,0 +1,466 @@
+#include "core/tree/Payload.h"
+
+#include "core/settings/Language.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/Crc32.h"
+#include "core/storage/NumberCodec.h"
+#include "core/storage/OpenAccount.h"
+#include "core/tree/DefaultAutoFillScript.h"
+
+#include <QByteArrayView>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace kv {
+
+namespace {
+
+// The escapes, in the order they are applied and undone.
+const QByteArray kEscapes[4] = {
+    QByteArray("\x0C\x07\x0F\x05\x34\x41\x55", 7),
+    QByteArray("\x0C\x07\x37\x05\x34\x46\x55", 7),
+    QByteArray("\x07\x03\x37\x44\x34\x46\x55", 7),
+    QByteArray("\x03\x03\x55\x44\x34\x46\x55", 7),
+};
+const char kEscaped[4] = {'|', '#', '\n', '\r'};
+
+const QByteArray kPartSeparator = "##";
+const QByteArray kItemSeparator = "||";
+
+[[noreturn]] void Refuse(const char* text) {
+    throw EPayloadError(std::string("Invalid tree data: ") + text);
+}
+
+// A strict decimal conversion: an optional sign and at least one digit, nothing else.
+std::optional<qint64> ToNumber(QByteArrayView text) {
+    if (text.isEmpty() || text.size() > 12)
+        return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+qint64 NumberIn(QByteArrayView text, qint64 low, qint64 high, const char* what) {
+    const auto value = ToNumber(text);
+    if (!value)
+        Refuse(what);
+    if (*value < low || *value > high)
+        Refuse(what);
+    return *value;
+}
+
+// Splits at every separator; the piece after the last one counts even when empty.
+std::vector<QByteArrayView> SplitView(QByteArrayView text, QByteArrayView separator) {
+    std::vector<QByteArrayView> parts;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(separator, start);
+        if (at < 0) {
+            parts.push_back(text.sliced(start));
+            return parts;
+        }
+        parts.push_back(text.sliced(start, at - start));
+        start = at + separator.size();
+    }
+}
+
+void AppendList(QByteArray& line, const TRecordFields& items) {
+    for (int i = 0; i < kMaxFields; ++i) {
+        if (i > 0)
+            line += kItemSeparator;
+        line += EscapeText(items[size_t(i)]);
+    }
+}
+
+void ReadList(QByteArrayView part, TRecordFields& items) {
+    const auto pieces = SplitView(part, kItemSeparator);
+    for (size_t i = 0; i < pieces.size() && i < size_t(kMaxFields); ++i)
+        items[i] = UnescapeText(pieces[i].toByteArray());
+}
+
+void CheckGroupFields(const TPasswordEntry& group) {
+    const int count = group.FieldCount();
+    int logins = 0;
+    int passwords = 0;
+    for (int i = 0; i < count; ++i) {
+        logins += group.FieldTypes[size_t(i)] == ftLogin;
+        passwords += group.FieldTypes[size_t(i)] == ftPassword;
+    }
+    if (logins > 1)
+        Refuse("a group with two Login fields");
+    if (passwords > 1)
+        Refuse("a group with two Password fields");
+}
+
+} // namespace
+
+QByteArray EscapeText(const QByteArray& text) {
+    QByteArray result;
+    const char* data = text.constData();
+    const qsizetype size = text.size();
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        int which = -1;
+        for (int k = 0; k < 4; ++k) {
+            if (c == kEscaped[k])
+                which = k;
+        }
+        if (which < 0)
+            continue;
+        if (result.isEmpty())
+            result.reserve(size + 16);
+        result.append(data + plain, i - plain);
+        result.append(kEscapes[which]);
+        plain = i + 1;
+    }
+    if (plain == 0)
+        return text; // nothing to escape: share the bytes
+    result.append(data + plain, size - plain);
+    return result;
+}
+
+QByteArray UnescapeText(const QByteArray& text) {
+    // Every escape begins with 0C, 07 or 03; most texts hold none of them.
+    bool maybe = false;
+    for (const char c : text) {
+        if (c == '\x0C' || c == '\x07' || c == '\x03') {
+            maybe = true;
+            break;
+        }
+    }
+    if (!maybe)
+        return text;
+    QByteArray result = text;
+    for (int k = 0; k < 4; ++k)
+        result.replace(kEscapes[k], QByteArray(1, kEscaped[k]));
+    return result;
+}
+
+QByteArray EncodeDates(double lastChanged, std::uint16_t expirePeriod, double expireDate) {
+    const double days = std::trunc(lastChanged);
+    // The time of day to the second, ties to even (the default rounding mode).
+    const double seconds = std::nearbyint((lastChanged - days) * 86400.0);
+    double expireDays = std::trunc(expireDate);
+    if (expireDays < 0)
+        expireDays = 0;
+    QByteArray block = EncodeNumber(std::int64_t(days), 4) + EncodeNumber(std::int64_t(seconds), 4);
+    block += EncodeNumber(expirePeriod, 2);
+    // The expiry day is read back unsigned: write the low 32 bits of anything larger than int32.
+    block += EncodeNumber(std::int64_t(std::int32_t(std::uint32_t(std::int64_t(expireDays)))), 4);
+    return block;
+}
+
+void DecodeDates(const QByteArray& block, double& lastChanged, std::uint16_t& expirePeriod, double& expireDate) {
+    if (block.size() != 14)
+        Refuse("a dates block that is not 14 bytes long");
+    const std::int32_t days = DecodeNumber(block.mid(0, 4));
+    const std::int32_t seconds = DecodeNumber(block.mid(4, 4));
+    lastChanged = double(days) + double(seconds) / 86400.0;
+    expirePeriod = std::uint16_t(DecodeNumber(block.mid(8, 2)) & 0xFFFF);
+    expireDate = double(std::uint32_t(DecodeNumber(block.mid(10, 4))));
+}
+
+QByteArray EncodeAutoFill(const TAutoFillOptions& options) {
+    return QByteArray::number(options.UseWildcards ? 1 : 0) + kItemSeparator +
+           QByteArray::number(int(options.AutoFillType)) + kItemSeparator + EscapeText(options.Mask) + kItemSeparator +
+           EscapeText(options.Script);
+}
+
+TAutoFillOptions DecodeAutoFill(const QByteArray& part) {
+    auto pieces = SplitView(part, kItemSeparator);
+    while (pieces.size() < 4)
+        pieces.emplace_back();
+    TAutoFillOptions options;
+    options.UseWildcards =
+        NumberIn(pieces[0], std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                 "an auto-fill wildcard flag that is not a number") != 0;
+    options.AutoFillType = TAutoFillType(NumberIn(pieces[1], 0, 3, "an auto-fill type other than 0-3"));
+    options.Mask = UnescapeText(pieces[2].toByteArray());
+    options.Script = UnescapeText(pieces[3].toByteArray());
+    return options;
+}
+
+void EncodeEntry(const TPasswordEntry& entry, QByteArray& line) {
+    auto part = [&line](const QByteArray& text) {
+        line += kPartSeparator;
+        line += text;
+    };
+    part(QByteArray::number(int(entry.Kind)));
+    part(EscapeText(entry.Name));
+    switch (entry.Kind) {
+    case nkGroup: {
+        line += kPartSeparator;
+        AppendList(line, entry.Fields);
+        line += kPartSeparator;
+        for (int i = 0; i < kMaxFields; ++i) {
+            if (i > 0)
+                line += kItemSeparator;
+            line += QByteArray::number(int(entry.FieldTypes[size_t(i)]));
+        }
+        line += kPartSeparator;
+        AppendList(line, entry.DefaultValues);
+        part(EscapeText(EncodeDates(entry.LastChanged, entry.ExpirePeriod, entry.ExpireDate)));
+        part(EncodeAutoFill(entry.AutoFill));
+        part(QByteArray::number(int(entry.Flag)));
+        part(EscapeText(entry.Comment));
+        part(EscapeText(entry.TrashPath));
+        break;
+    }
+    case nkRecord:
+        line += kPartSeparator;
+        AppendList(line, entry.Fields);
+        part(EscapeText(entry.Comment));
+        part(EscapeText(EncodeDates(entry.LastChanged, entry.ExpirePeriod, entry.ExpireDate)));
+        part(EncodeAutoFill(entry.AutoFill));
+        part(QByteArray::number(int(entry.Flag)));
+        part(EscapeText(entry.TrashPath));
+        break;
+    case nkFolder:
+        part(EscapeText(entry.Comment));
+        part(EscapeText(entry.TrashPath));
+        break;
+    default:
+        throw std::logic_error("A trash is never written");
+    }
+}
+
+int DecodeEntry(const QByteArray& line, const TPasswordEntry* group, TPasswordEntry& entry) {
+    const auto parts = SplitView(line, kPartSeparator);
+    entry = TPasswordEntry();
+    const int level =
+        int(NumberIn(parts[0], 0, std::numeric_limits<std::int32_t>::max(), "a level that is not a number"));
+    if (parts.size() < 3)
+        Refuse("a line without kind or name");
+    entry.Kind = TNodeKind(NumberIn(parts[1], 0, 2, "a kind other than 0-2"));
+    entry.Name = UnescapeText(parts[2].toByteArray());
+    auto text = [&parts](size_t index) {
+        return index < parts.size() ? UnescapeText(parts[index].toByteArray()) : QByteArray();
+    };
+    auto dates = [&](size_t index) {
+        DecodeDates(text(index), entry.LastChanged, entry.ExpirePeriod, entry.ExpireDate);
+    };
+    auto flag = [&](size_t index) {
+        entry.Flag = std::uint8_t(NumberIn(parts[index], 0, 255, "a flag that is not a number"));
+    };
+    switch (entry.Kind) {
+    case nkGroup: {
+        if (parts.size() < 8)
+            Refuse("a group line without its dates or auto-fill");
+        ReadList(parts[3], entry.Fields);
+        const auto types = SplitView(parts[4], kItemSeparator);
+        for (size_t i = 0; i < types.size() && i < size_t(kMaxFields); ++i)
+            entry.FieldTypes[i] = std::uint8_t(NumberIn(types[i], 0, kMaxFieldType, "a field type outside 0-8"));
+        ReadList(parts[5], entry.DefaultValues);
+        CheckGroupFields(entry);
+        dates(6);
+        entry.AutoFill = DecodeAutoFill(parts[7].toByteArray());
+        if (parts.size() >= 9)
+            flag(8);
+        entry.Comment = text(9);
+        entry.TrashPath = text(10);
+        break;
+    }
+    case nkRecord:
+        if (parts.size() < 8)
+            Refuse("a record line without its values, comment, dates, auto-fill or flag");
+        ReadList(parts[3], entry.Fields);
+        if (group) {
+            entry.FieldTypes = group->FieldTypes;
+            entry.DefaultValues = group->DefaultValues;
+        }
+        entry.Comment = text(4);
+        dates(5);
+        entry.AutoFill = DecodeAutoFill(parts[6].toByteArray());
+        flag(7);
+        entry.TrashPath = text(8);
+        break;
+    default:
+        entry.Comment = text(3);
+        entry.TrashPath = text(4);
+        break;
+    }
+    return level;
+}
+
+QByteArray WriteBody(const TKVTree& tree) {
+    QByteArray body;
+    for (const bool flag : tree.AmpFlags())
+        body += flag ? '1' : '0';
+    for (const TNodeId group : tree.Children(kNoNode)) {
+        if (!tree.TrashIsLast(group))
+            throw EPayloadError("Trash is not the last child of its group");
+    }
+    body.reserve(qsizetype(tree.NodeCount()) * 256);
+    tree.ForEachPreOrder([&](TNodeId id, int level) {
+        if (tree.Kind(id) == nkTrash)
+            return;
+        body += '\r';
+        body += QByteArray::number(level);
+        const TUnmaskedEntry entry = tree.Entry(id);
+        EncodeEntry(*entry, body);
+    });
+    return body;
+}
+
+QByteArray WritePayload(const TKVTree& tree) {
+    const QByteArray body = WriteBody(tree);
+    return CheckValueText(Crc32(body)) + body;
+}
+
+QByteArray TrashCaption() {
+    const QString text = GetText(QStringLiteral("Global"), QStringLiteral("strTrash"));
+    if (text.isEmpty() || text.startsWith(QLatin1String("#__ERROR__#")))
+        return "Trash";
+    return text.toUtf8();
+}
+
+namespace {
+
+// Builds the tree line by line as the reader's steps describe, refusing bad structure.
+class TBodyReader {
+public:
+    TBodyReader(TKVTree& tree, const QByteArray& trashName) : FTree(tree), FTrashName(trashName) {}
+
+    void ReadLine(const QByteArray& line, int number) {
+        TPasswordEntry entry;
+        const int level = DecodeEntry(line, FGroup == kNoNode ? nullptr : &FGroupEntry, entry);
+        if (number == 1 && entry.Kind != nkGroup)
+            Refuse("the first node is not a group");
+        if ((level == 0) != (entry.Kind == nkGroup))
+            Refuse("a kind that does not fit its level");
+        if (entry.Kind == nkGroup) {
+            FGroupEntry = entry;
+            FDefaultAutoFill = DefaultAutoFill(entry.Fields, entry.FieldTypes);
+        }
+        // Folders carry no auto-fill in the file; groups and records without one get the default.
+        if (entry.Kind != nkFolder && entry.AutoFill.AutoFillType == aftAutoFillDisabled &&
+            entry.AutoFill.Mask.isEmpty())
+            entry.AutoFill = FDefaultAutoFill;
+
+        // Trash mode ends at a group, and at a level-1 line without a trash path: the trash's
+        // own children always carry one, so such a line was written after the trash by mistake.
+        if (level == 0 || (level == 1 && entry.TrashPath.isEmpty()))
+            FTrashMode = false;
+        else if (!entry.TrashPath.isEmpty())
+            FTrashMode = true;
+
+        if (level == 0) {
+            if (FGroup != kNoNode)
+                FTree.AddTrash(FGroup, FTrashName);
+            FGroup = FTree.InsertNode(kNoNode, -1, entry);
+            FOpen.assign(1, FGroup);
+            FTrashPlaced.clear();
+            return;
+        }
+        if (!FTrashMode) {
+            if (level > int(FOpen.size()))
+                Refuse("a level with no group or folder open above it");
+            const TNodeId parent = FOpen[size_t(level - 1)];
+            if (FTree.Kind(parent) == nkRecord)
+                Refuse("a child under a record");
+            const TNodeId id = FTree.InsertNode(parent, -1, entry);
+            FOpen.resize(size_t(level));
+            FOpen.push_back(id);
+            return;
+        }
+        if (FTrashPlaced.empty())
+            FTrashPlaced.push_back(FTree.AddTrash(FGroup, FTrashName));
+        for (auto it = FTrashPlaced.rbegin(); it != FTrashPlaced.rend(); ++it) {
+            if (FTree.Level(*it) != level - 1)
+                continue;
+            if (FTree.Kind(*it) == nkRecord)
+                Refuse("a child under a record");
+            FTrashPlaced.push_back(FTree.InsertNode(*it, -1, entry));
+            return;
+        }
+        // No fitting parent in the trash: the line is skipped.
+    }
+
+    void Finish() {
+        if (FGroup != kNoNode)
+            FTree.AddTrash(FGroup, FTrashName);
+    }
+
+private:
+    TKVTree& FTree;
+    QByteArray FTrashName;
+    TNodeId FGroup = kNoNode;
+    TPasswordEntry FGroupEntry;
+    TAutoFillOptions FDefaultAutoFill;
+    std::vector<TNodeId> FOpen; // the most recent node of each level, up to the last placed
+    std::vector<TNodeId> FTrashPlaced;
+    bool FTrashMode = false;
+};
+
+} // namespace
+
+void ReadBody(TKVTree& tree, const QByteArray& body, const QByteArray& trashName) {
+    tree.Clear();
+    qsizetype end = body.indexOf('\r');
+    const QByteArray flagsLine = body.left(end < 0 ? body.size() : end);
+    TAmpFlags flags{};
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i] = qsizetype(i) < flagsLine.size() && flagsLine[qsizetype(i)] == '1';
+    tree.SetAmpFlags(flags);
+    try {
+        TBodyReader reader(tree, trashName);
+        int number = 0;
+        while (end >= 0) {
+            const qsizetype start = end + 1;
+            end = body.indexOf('\r', start);
+            const QByteArray line = body.mid(start, end < 0 ? -1 : end - start);
+            reader.ReadLine(line, ++number);
+        }
+        reader.Finish();
+    } catch (...) {
+        tree.Clear();
+        throw;
+    }
+}
+
+bool SaveTree(TKVTree& tree, TOpenAccount& account, TStorageEnvironment& env, bool makeBackup) {
+    TAccountFileContent content;
+    content.Password = account.Password();
+    content.Payload = WritePayload(tree);
+    content.Method = account.Method();
+    content.Trailer = tree.Attachments().Held();
+    content.Type = account.Type();
+    content.Hint = account.Hint();
+    const bool written = WriteAccountFile(env, account.AccountFile(), content, makeBackup);
+    if (written) {
+        if (tree.OnUpdateBookmarksInMenuRequest)
+            tree.OnUpdateBookmarksInMenuRequest();
+        if (tree.OnUpdateExpiredRecordCount)
+            tree.OnUpdateExpiredRecordCount(tree.ExpiredCount(NowDayNumber()));
+    }
+    return written;
+}
+
+void LoadTree(TKVTree& tree, TOpenAccount& account, TPluginHost& plugins) {
+    tree.Clear();
+    const TAccountContent content =
+        OpenAccountContent(plugins, account, account.AccountFile(), account.Password(), account.Method());
+    ReadBody(tree, content.Body, TrashCaption());
+    tree.Attachments().SetHeld(content.Trailer);
+    if (tree.OnUpdateBookmarksInMenuRequest)
+        tree.OnUpdateBookmarksInMenuRequest();
+    if (tree.OnUpdateExpiredRecordCount)
+        tree.OnUpdateExpiredRecordCount(tree.ExpiredCount(NowDayNumber()));
+}
+
+} // namespace kv
