@@ -1,0 +1,386 @@
+#include "commands/TreeEditCommands.h"
+
+#include "commands/CliCommon.h"
+#include "core/settings/Folders.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/settings/StorageSettings.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/FileLock.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/Payload.h"
+#include "core/tree/TreeOperations.h"
+#include "core/util/SecureMemory.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace kv::cli {
+namespace {
+
+// Arguments with repeatable "--set FIELD=VALUE", one "--comment TEXT" and plain flags.
+struct TEditArguments {
+    QStringList Positional;
+    QList<QPair<QByteArray, QByteArray>> Sets;
+    std::optional<QByteArray> Comment;
+    QStringList Flags;
+};
+
+TEditArguments ParseArguments(const QStringList& arguments, const QStringList& flags, const QString& usage) {
+    TEditArguments result;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--set") || argument == QLatin1String("--comment")) {
+            if (i + 1 >= arguments.size())
+                Fail(esUsage, QStringLiteral("%1 needs a value").arg(argument));
+            const QString value = arguments[++i];
+            if (argument == QLatin1String("--comment")) {
+                result.Comment = value.toUtf8();
+                continue;
+            }
+            const qsizetype equals = value.indexOf(QLatin1Char('='));
+            if (equals <= 0)
+                Fail(esUsage, QStringLiteral("--set takes FIELD=VALUE"));
+            result.Sets.append({value.left(equals).toUtf8(), value.mid(equals + 1).toUtf8()});
+        } else if (flags.contains(argument)) {
+            result.Flags << argument;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            Fail(esUsage, QStringLiteral("unknown option %1\n%2").arg(argument, usage));
+        } else {
+            result.Positional << argument;
+        }
+    }
+    return result;
+}
+
+// The CLI is told explicitly what to do, so confirmations are yes; an existing item met while
+// restoring keeps its data (the trashed version is dropped, as the program's "No" does).
+class TCliQuestions : public TTreeQuestions {
+public:
+    bool AskYesNo(const QString& key, const QString& name) override {
+        if (key != QLatin1String("strPasscardEditRecord1"))
+            return true;
+        PrintWarning(QStringLiteral("\"%1\" already exists and keeps its data").arg(name));
+        return false;
+    }
+};
+
+// One opened account with its tree and the operations on it; pending saves are written when
+// Finish() is called.
+class TSession {
+public:
+    TSession(const QString& file, bool forWriting)
+        : FFolders(TFolders::Detect()), FOptions(FFolders), FPlugins(PluginFolder()),
+          FSaver([this](bool backup) { Save(backup); }), FOps(FTree, FOptions, FSaver, FQuestions) {
+        // Refusals are shown in English whatever the account's language.
+        auto language = std::make_shared<TLanguage>(FFolders.LanguageFolder());
+        language->SetDefaultLanguage(TLanguage::EnglishFile);
+        language->SetCurrentLanguage(TLanguage::EnglishFile);
+        SetLanguage(language);
+
+        if (!QFileInfo(file).isFile())
+            Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));
+        if (!IsAccountFile(file))
+            Fail(esFileUnusable, QStringLiteral("\"%1\" is not an account file").arg(file));
+        const QString method = ReadAccountMethod(file);
+        if (!FPlugins.IsPluginAvailable(method))
+            Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(method));
+        if (forWriting) {
+            switch (AccountFileAccessState(file)) {
+            case asReadOnlyInUse:
+            case asLockedElsewhere:
+                Fail(esRefused, QStringLiteral("\"%1\" is in use by another program").arg(file));
+            case asReadOnlyMedium:
+                Fail(esRefused, QStringLiteral("the folder of \"%1\" is read-only").arg(file));
+            case asFree:
+                break;
+            }
+        }
+        QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
+        if (!VerifyAccountPassword(FPlugins, password, file, method)) {
+            WipeBytes(password);
+            Fail(esWrongPassword, QStringLiteral("wrong master password"));
+        }
+        const QFileInfo info(file);
+        FAccount.SetFolder(info.absolutePath());
+        FAccount.SetName(info.completeBaseName());
+        FAccount.SetPassword(password);
+        FAccount.SetMethod(method);
+        FOptions.Load(FAccount.SettingsFile());
+        FOptions.ReadOnly = !forWriting;
+        FEnv.Plugins = &FPlugins;
+        FEnv.Account = &FAccount;
+        FEnv.Backup = BackupPolicyFrom(FOptions, FFolders);
+        FEnv.LockMode = LockModeFrom(FOptions);
+        FEnv.ReportBackupError = [](const QString& text) { PrintWarning(text); };
+        LoadTree(FTree, FAccount, FPlugins);
+        FOps.SetStoreKey({&FPlugins, password, method});
+        WipeBytes(password);
+    }
+
+    TKVTree& Tree() { return FTree; }
+    TTreeOperations& Ops() { return FOps; }
+    TStoreKey StoreKey() { return {&FPlugins, FAccount.Password(), FAccount.Method()}; }
+
+    TNodeId Find(const QString& path) {
+        const TNodeId id = FTree.FindPath(path.toUtf8());
+        if (id == kNoNode)
+            Fail(esRefused, QStringLiteral("no item \"%1\"").arg(path));
+        return id;
+    }
+
+    // Ends a refused operation, or writes what is pending and ends successfully.
+    int Finish(const TTreeResult& result) {
+        if (!result.Refusal.isEmpty())
+            Fail(esRefused, TreeRefusalText(result.Refusal));
+        if (result.Abandoned)
+            Fail(esRefused, QStringLiteral("nothing was changed"));
+        FSaver.FlushOnClose(FOptions.ReadOnly);
+        return esSuccess;
+    }
+
+private:
+    void Save(bool backup) {
+        if (!SaveTree(FTree, FAccount, FEnv, backup))
+            Fail(esFileUnusable, QStringLiteral("not enough free space; nothing was written"));
+    }
+
+    TFolders FFolders;
+    TOptions FOptions;
+    TPluginHost FPlugins;
+    TOpenAccount FAccount;
+    TKVTree FTree;
+    TStorageEnvironment FEnv;
+    TSaveScheduler FSaver;
+    TCliQuestions FQuestions;
+    TTreeOperations FOps;
+};
+
+// "Group/Folder/name" split into the container's path and the new name.
+std::pair<QString, QByteArray> SplitNewPath(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash + 1 >= path.size())
+        Fail(esUsage, QStringLiteral("PATH is the container's path, \"/\" and the new name"));
+    return {path.left(slash), path.mid(slash + 1).toUtf8()};
+}
+
+// The index of the record's field named `name` (without regard to case).
+int FieldIndex(const TKVTree& tree, TNodeId record, const QByteArray& name) {
+    const TGroupFields& fields = tree.GroupFields(record);
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (QString::fromUtf8(fields.Names[size_t(i)]).compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    Fail(esUsage, QStringLiteral("the group has no field \"%1\"").arg(QString::fromUtf8(name)));
+}
+
+void ApplySets(const TKVTree& tree, TNodeId item, const TEditArguments& args, TPasswordEntry& entry) {
+    for (const auto& [field, value] : args.Sets) {
+        const int index = FieldIndex(tree, item, field);
+        if (tree.GroupFields(item).Types[size_t(index)] == ftFile)
+            Fail(esUsage, QStringLiteral("\"%1\" holds a file: use attach").arg(QString::fromUtf8(field)));
+        entry.Fields[size_t(index)] = value;
+    }
+    if (args.Comment)
+        entry.Comment = *args.Comment;
+}
+
+TNodeId RecordAt(TSession& session, const QString& path) {
+    const TNodeId id = session.Find(path);
+    if (session.Tree().Kind(id) != nkRecord)
+        Fail(esRefused, QStringLiteral("\"%1\" is not a record").arg(path));
+    return id;
+}
+
+} // namespace
+
+int TTreeEditCommands::AddFolder(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli add-folder FILE.pwd PATH");
+    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    if (args.Positional.size() != 2)
+        Fail(esUsage, usage);
+    const auto [container, name] = SplitNewPath(args.Positional[1]);
+    TSession session(args.Positional[0], true);
+    const TNodeId parent = session.Find(container);
+    if (session.Tree().Kind(parent) != nkGroup && session.Tree().Kind(parent) != nkFolder)
+        Fail(esRefused, QStringLiteral("\"%1\" holds no folders").arg(container));
+    return session.Finish(session.Ops().AddFolder(parent, name, true));
+}
+
+int TTreeEditCommands::AddRecord(const QStringList& arguments) {
+    const QString usage =
+        QStringLiteral("usage: korvex-cli add-record FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT]");
+    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    if (args.Positional.size() != 2)
+        Fail(esUsage, usage);
+    const auto [container, name] = SplitNewPath(args.Positional[1]);
+    TSession session(args.Positional[0], true);
+    const TNodeId parent = session.Find(container);
+    if (session.Tree().Kind(parent) != nkGroup && session.Tree().Kind(parent) != nkFolder)
+        Fail(esRefused, QStringLiteral("\"%1\" holds no records").arg(container));
+    if (!session.Ops().CanAddRecord(parent))
+        Fail(esRefused, TreeRefusalText(QStringLiteral("msgCanNotMoveItemHere")));
+    TPasswordEntry entry = session.Ops().NewRecordEntry(parent);
+    entry.Name = name;
+    ApplySets(session.Tree(), parent, args, entry);
+    const TTreeResult result = session.Ops().AddRecord(parent, entry, {});
+    entry.WipeSecrets();
+    return session.Finish(result);
+}
+
+int TTreeEditCommands::Edit(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli edit FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT]");
+    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    if (args.Positional.size() != 2 || (args.Sets.isEmpty() && !args.Comment))
+        Fail(esUsage, usage);
+    TSession session(args.Positional[0], true);
+    const TNodeId record = RecordAt(session, args.Positional[1]);
+    TUnmaskedEntry entry = session.Tree().Entry(record);
+    TPasswordEntry changed = *entry;
+    ApplySets(session.Tree(), record, args, changed);
+    if (!(changed == *entry))
+        changed.LastChanged = NowDayNumber();
+    const TTreeResult result = session.Ops().EditRecord(record, changed, {});
+    changed.WipeSecrets();
+    return session.Finish(result);
+}
+
+int TTreeEditCommands::Rename(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli rename FILE.pwd PATH NEWNAME");
+    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    if (args.Positional.size() != 3)
+        Fail(esUsage, usage);
+    TSession session(args.Positional[0], true);
+    const TNodeId item = session.Find(args.Positional[1]);
+    const QByteArray name = args.Positional[2].toUtf8();
+    if (session.Tree().Kind(item) == nkTrash)
+        Fail(esRefused, QStringLiteral("a trash keeps its name"));
+    if (session.Tree().Kind(item) == nkFolder)
+        return session.Finish(session.Ops().RenameFolder(item, name));
+    return session.Finish(session.Ops().RenameInPlace(item, name));
+}
+
+int TTreeEditCommands::Remove(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli rm FILE.pwd PATH [--for-good]");
+    const TEditArguments args = ParseArguments(arguments, {QStringLiteral("--for-good")}, usage);
+    if (args.Positional.size() != 2)
+        Fail(esUsage, usage);
+    TSession session(args.Positional[0], true);
+    const TNodeId item = session.Find(args.Positional[1]);
+    if (session.Tree().Kind(item) == nkTrash)
+        Fail(esRefused, QStringLiteral("a trash cannot be removed"));
+    if (args.Flags.contains(QLatin1String("--for-good")))
+        return session.Finish(session.Ops().DeleteBesideTrash(item));
+    return session.Finish(session.Ops().Delete(item));
+}
+
+int TTreeEditCommands::Restore(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli restore FILE.pwd PATH");
+    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    if (args.Positional.size() != 2)
+        Fail(esUsage, usage);
+    TSession session(args.Positional[0], true);
+    const TNodeId item = session.Find(args.Positional[1]);
+    if (!session.Ops().CanRestore(item))
+        Fail(esRefused, QStringLiteral("\"%1\" does not lie directly in a trash").arg(args.Positional[1]));
+    return session.Finish(session.Ops().RestoreItem(item));
+}
+
+int TTreeEditCommands::Bookmark(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli bookmark FILE.pwd PATH [--off]");
+    const TEditArguments args = ParseArguments(arguments, {QStringLiteral("--off")}, usage);
+    if (args.Positional.size() != 2)
+        Fail(esUsage, usage);
+    TSession session(args.Positional[0], true);
+    const TNodeId record = RecordAt(session, args.Positional[1]);
+    const bool on = !args.Flags.contains(QLatin1String("--off"));
+    if (session.Tree().IsInTrash(record))
+        Fail(esRefused, QStringLiteral("records in a trash carry no bookmark"));
+    if ((session.Tree().Flag(record) != 0) == on)
+        return esSuccess;
+    return session.Finish(session.Ops().SetBookmark(record, on));
+}
+
+int TTreeEditCommands::Attach(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli attach FILE.pwd PATH FIELD LOCALFILE");
+    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    if (args.Positional.size() != 4)
+        Fail(esUsage, usage);
+    QFile local(args.Positional[3]);
+    if (!local.open(QIODevice::ReadOnly))
+        Fail(esFileUnusable, QStringLiteral("cannot read \"%1\"").arg(args.Positional[3]));
+    const QByteArray content = local.readAll();
+    QByteArray fileName;
+    if (!SafeAttachmentFileName(QFileInfo(args.Positional[3]).fileName().toUtf8(), fileName))
+        Fail(esUsage, QStringLiteral("\"%1\" is no usable file name").arg(args.Positional[3]));
+    TSession session(args.Positional[0], true);
+    const TNodeId record = RecordAt(session, args.Positional[1]);
+    const int index = FieldIndex(session.Tree(), record, args.Positional[2].toUtf8());
+    if (session.Tree().GroupFields(record).Types[size_t(index)] != ftFile)
+        Fail(esUsage, QStringLiteral("\"%1\" is not a File field").arg(args.Positional[2]));
+    TUnmaskedEntry entry = session.Tree().Entry(record);
+    TPasswordEntry changed = *entry;
+    std::vector<TAttachmentChange> files;
+    const TAttachmentRef old = SplitAttachmentValue(changed.Fields[size_t(index)]);
+    if (old.Valid)
+        files.push_back({TAttachmentChange::acRemove, old.FileName, old.Id, {}, {}});
+    const QByteArray id = NewAttachmentId();
+    files.push_back({TAttachmentChange::acAdd, fileName, id, {}, content});
+    changed.Fields[size_t(index)] = MakeAttachmentValue(fileName, id);
+    changed.LastChanged = NowDayNumber();
+    const TTreeResult result = session.Ops().EditRecord(record, changed, files);
+    changed.WipeSecrets();
+    return session.Finish(result);
+}
+
+int TTreeEditCommands::Extract(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli extract FILE.pwd PATH FIELD LOCALFILE");
+    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    if (args.Positional.size() != 4)
+        Fail(esUsage, usage);
+    const QString target = args.Positional[3];
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        Fail(esRefused, QStringLiteral("\"%1\" exists already; it is not overwritten").arg(target));
+    TSession session(args.Positional[0], false);
+    const TNodeId record = RecordAt(session, args.Positional[1]);
+    const int index = FieldIndex(session.Tree(), record, args.Positional[2].toUtf8());
+    const TAttachmentRef ref = SplitAttachmentValue(session.Tree().FieldValue(record, index));
+    if (!ref.Valid)
+        Fail(esRefused, QStringLiteral("\"%1\" holds no attached file").arg(args.Positional[2]));
+    bool found = false;
+    QByteArray content;
+    {
+        TAttachmentBatch batch(session.Tree().Attachments(), session.StoreKey());
+        content = batch.Find(ref.FileName, ref.Id, found);
+    }
+    if (!found)
+        Fail(esFileUnusable, QStringLiteral("the attached file \"%1\" is missing from the account")
+                                 .arg(QString::fromUtf8(ref.FileName)));
+    // O_EXCL: never replace a file that appeared meanwhile, nor follow a link.
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Fail(esRefused, QStringLiteral("cannot create \"%1\"").arg(target));
+    qsizetype written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool ok = written == content.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    WipeBytes(content);
+    if (!ok) {
+        QFile::remove(target);
+        Fail(esFileUnusable, QStringLiteral("cannot write \"%1\"").arg(target));
+    }
+    return esSuccess;
+}
+
+} // namespace kv::cli

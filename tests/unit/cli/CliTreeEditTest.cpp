@@ -1,0 +1,143 @@
+#include "core/storage/AccountFile.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/Payload.h"
+#include "core/tree/Tree.h"
+#include "unit/TestSupport.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+class CliTreeEditTest : public ::testing::Test {
+protected:
+    CliTreeEditTest() : FPlugins(QStringLiteral(KORVANE_PLUGIN_DIR)) {
+        FFile = FDir.filePath(QStringLiteral("Home.pwd"));
+        // An account with one group (Login, Password, File) and nothing in it.
+        TKVTree tree;
+        TPasswordEntry group;
+        group.Kind = nkGroup;
+        group.Name = "Web";
+        group.Fields[0] = "Login";
+        group.Fields[1] = "Password";
+        group.Fields[2] = "File";
+        group.FieldTypes = {ftLogin, ftPassword, ftFile};
+        tree.AddTrash(tree.InsertNode(kNoNode, -1, group), "Trash");
+        TStorageEnvironment env;
+        env.Plugins = &FPlugins;
+        TAccountFileContent content;
+        content.Password = "pw";
+        content.Payload = WritePayload(tree);
+        content.Method = QString::fromLatin1(kDefaultNoneMethod);
+        WriteAccountFile(env, FFile, content, false);
+    }
+
+    TRun Cli(QStringList arguments) {
+        arguments.insert(1, FFile);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), arguments);
+        process.waitForStarted();
+        process.write("pw\n");
+        process.closeWriteChannel();
+        process.waitForFinished(60000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // The account as the program loads it.
+    std::unique_ptr<TKVTree> Load() {
+        auto tree = std::make_unique<TKVTree>();
+        TOpenAccount account;
+        account.SetFolder(QFileInfo(FFile).absolutePath());
+        account.SetName(QStringLiteral("Home"));
+        account.SetPassword("pw");
+        account.SetMethod(QString::fromLatin1(kDefaultNoneMethod));
+        LoadTree(*tree, account, FPlugins);
+        return tree;
+    }
+
+    QTemporaryDir FDir;
+    QString FFile;
+    TPluginHost FPlugins;
+};
+
+TEST_F(CliTreeEditTest, AddEditRenameAndBookmarkReachTheFile) {
+    ASSERT_EQ(Cli({"add-folder", "Web/Mail"}).Status, 0);
+    TRun run = Cli({"add-record", "Web/Mail/Inbox", "--set", "login=me", "--set", "Password=a=b", "--comment", "hi"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    ASSERT_EQ(Cli({"edit", "Web/Mail/Inbox", "--set", "Login=you"}).Status, 0);
+    ASSERT_EQ(Cli({"rename", "Web/Mail", "Post"}).Status, 0);
+    ASSERT_EQ(Cli({"bookmark", "Web/Post/Inbox"}).Status, 0);
+
+    const auto tree = Load();
+    const TNodeId record = tree->FindPath("Web/Post/Inbox");
+    ASSERT_NE(record, kNoNode);
+    EXPECT_EQ(tree->FieldValue(record, 0), QByteArray("you"));
+    EXPECT_EQ(tree->FieldValue(record, 1), QByteArray("a=b"));
+    EXPECT_EQ(tree->Comment(record), QByteArray("hi"));
+    EXPECT_EQ(tree->Flag(record), 1);
+}
+
+TEST_F(CliTreeEditTest, RefusalsPrintTheEnglishTextAndExitThree) {
+    ASSERT_EQ(Cli({"add-folder", "Web/Mail"}).Status, 0);
+    ASSERT_EQ(Cli({"add-record", "Web/One"}).Status, 0);
+    ASSERT_EQ(Cli({"add-record", "Web/Two"}).Status, 0);
+    const struct {
+        QStringList Arguments;
+        const char* Text;
+    } cases[] = {
+        {{"add-folder", "Web/mail"}, "A folder with this name already exists here."},
+        {{"add-record", "Web/ONE"}, "A record with this name already exists here."},
+        {{"rename", "Web/One", "two"}, "A record with this name already exists here."},
+        {{"add-folder", "Web/" + QString(81, QLatin1Char('x'))}, "The folder name is too long."},
+    };
+    for (const auto& c : cases) {
+        const TRun run = Cli(c.Arguments);
+        EXPECT_EQ(run.Status, 3) << c.Arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.Err.contains(QLatin1String(c.Text))) << run.Err.toStdString();
+    }
+    EXPECT_EQ(Cli({"rm", "Web/Nothing"}).Status, 3);
+}
+
+TEST_F(CliTreeEditTest, RemoveRestoreAttachAndExtract) {
+    ASSERT_EQ(Cli({"add-folder", "Web/A"}).Status, 0);
+    ASSERT_EQ(Cli({"add-record", "Web/A/doc"}).Status, 0);
+    const QString local = FDir.filePath(QStringLiteral("notes.txt"));
+    kvtest::WriteAll(local, "secret\r\nbytes|#");
+    ASSERT_EQ(Cli({"attach", "Web/A/doc", "File", local}).Status, 0);
+
+    const QString out = FDir.filePath(QStringLiteral("out.txt"));
+    TRun run = Cli({"extract", "Web/A/doc", "file", out});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_EQ(kvtest::ReadAll(out), QByteArray("secret\r\nbytes|#"));
+    EXPECT_EQ(QFileInfo(out).permissions() & 0x0FFF,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(Cli({"extract", "Web/A/doc", "File", out}).Status, 3); // never overwrites
+
+    ASSERT_EQ(Cli({"rm", "Web/A"}).Status, 0);
+    EXPECT_EQ(Load()->FindPath("Web/A"), kNoNode);
+    EXPECT_NE(Load()->FindPath("Web/Trash/A"), kNoNode);
+    ASSERT_EQ(Cli({"restore", "Web/Trash/A"}).Status, 0);
+    ASSERT_NE(Load()->FindPath("Web/A/doc"), kNoNode);
+
+    ASSERT_EQ(Cli({"rm", "Web/A/doc", "--for-good"}).Status, 0);
+    const auto tree = Load();
+    EXPECT_EQ(tree->FindPath("Web/A/doc"), kNoNode);
+    EXPECT_TRUE(tree->Attachments().IsEmpty());
+}
+
+} // namespace
