@@ -1,0 +1,362 @@
+#include "core/tree/Search.h"
+
+#include "core/settings/IniFile.h"
+
+#include <QDateTime>
+#include <QTime>
+
+#include <array>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+bool IsAscii(const QByteArray& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char AsciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+QByteArray UpperUtf8(const QByteArray& text) {
+    return QString::fromUtf8(text).toUpper().toUtf8();
+}
+
+// Where the upper-cased `upper` begins inside ASCII `text` compared in upper case, or -1.
+qsizetype AsciiIndexOfUpper(const QByteArray& text, const QByteArray& upper) {
+    const qsizetype n = text.size();
+    const qsizetype m = upper.size();
+    if (m == 0)
+        return 0;
+    const char* t = text.constData();
+    const char* p = upper.constData();
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (AsciiUpper(t[i]) != p[0])
+            continue;
+        qsizetype j = 1;
+        while (j < m && AsciiUpper(t[i + j]) == p[j])
+            ++j;
+        if (j == m)
+            return i;
+    }
+    return -1;
+}
+
+bool AsciiEqualsUpper(const QByteArray& text, const QByteArray& upper) {
+    if (text.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (AsciiUpper(text[i]) != upper[i])
+            return false;
+    return true;
+}
+
+// Ends a walk at its first comparison with a malformed mask; never leaves Find.
+struct TBrokenMask {};
+
+const QString kSearchSection = QStringLiteral("Search");
+const QString kAdvancedSection = QStringLiteral("AdvancedSearch");
+const QString kInNamesKey = QStringLiteral("SearchInGroupsFolderRecordsNames");
+const QString kInFieldNamesKey = QStringLiteral("SearchInFieldNames");
+const QString kInFieldValuesKey = QStringLiteral("SearchInFieldValues");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+} // namespace
+
+// ---- Matching ----------------------------------------------------------------------------------
+
+TSearchTextMatcher::TSearchTextMatcher(const QByteArray& searchText, bool useWildcards, bool wholeString)
+    : FMode(useWildcards ? mMask : (wholeString ? mWhole : mContains)) {
+    if (useWildcards) {
+        FMask = TWildcardMask(searchText);
+    } else {
+        FUpper = UpperUtf8(searchText);
+        FUpperIsAscii = IsAscii(FUpper);
+    }
+}
+
+bool TSearchTextMatcher::Matches(const QByteArray& text) const {
+    switch (FMode) {
+    case mMask:
+        return FMask.Matches(text);
+    case mWhole:
+        if (IsAscii(text))
+            return FUpperIsAscii && AsciiEqualsUpper(text, FUpper);
+        return UpperUtf8(text) == FUpper;
+    case mContains:
+        // UTF-8 never lets a character's bytes begin inside another's, so a byte search of the
+        // upper-cased texts finds whole characters only.
+        if (IsAscii(text))
+            return FUpperIsAscii && AsciiIndexOfUpper(text, FUpper) >= 0;
+        return UpperUtf8(text).contains(FUpper);
+    }
+    return false;
+}
+
+// ---- Find --------------------------------------------------------------------------------------
+
+TFindResult TTreeSearch::Find(const TTreeViewSearchOptions& options) {
+    return Find(options, NowDayNumber());
+}
+
+TFindResult TTreeSearch::Find(const TTreeViewSearchOptions& options, double now) {
+    TFindResult result;
+    const TNodeId startItem = options.StartItem == kNoNode ? FTree.NextPreOrder(kNoNode) : options.StartItem;
+    TNodeId walkStart = startItem;
+    if (FPosition == -2) {
+        // The last match was the start item's comment: nothing of it is left to examine.
+        if (!options.FromStart && walkStart != kNoNode)
+            walkStart = FTree.NextPreOrder(walkStart);
+        FPosition = -1;
+    }
+    if (!options.KeepPosition || options.FromStart)
+        FPosition = -1;
+    if (walkStart == kNoNode)
+        return result;
+    const TNodeId stop = options.EndItem == kNoNode ? kNoNode : FTree.NextPreOrder(options.EndItem);
+
+    const TSearchTextMatcher matcher(options.Text, options.UseWildcards, options.WholeString);
+    const auto matches = [&matcher](const QByteArray& text) {
+        if (!matcher.IsValid())
+            throw TBrokenMask{};
+        return matcher.Matches(text);
+    };
+
+    // Field names are the group's: compare them once per group.
+    TNodeId namesGroup = kNoNode;
+    std::array<bool, kMaxFields> fieldNameMatches{};
+
+    try {
+        bool firstItem = true;
+        for (TNodeId id = walkStart; id != kNoNode && id != stop; id = FTree.NextPreOrder(id)) {
+            // The resume position belongs to the item where the walk starts only.
+            const int firstField = firstItem ? FPosition + 1 : 0;
+            firstItem = false;
+            const TNodeKind kind = FTree.Kind(id);
+            if (options.OnlyExpired && !(kind == nkRecord && FTree.IsExpired(id, now)))
+                continue;
+            if (options.ChangedAfter != 0 && !(FTree.LastChanged(id) > options.ChangedAfter))
+                continue;
+            if (options.InNames && (id != startItem || options.FromStart) && matches(FTree.Name(id))) {
+                result.Item = id;
+                FPosition = -1;
+                return result;
+            }
+            if (kind == nkRecord && (options.InFieldNames || options.InFieldValues)) {
+                const TGroupFields& fields = FTree.GroupFields(id);
+                if (options.InFieldNames && FTree.GroupOf(id) != namesGroup) {
+                    namesGroup = FTree.GroupOf(id);
+                    for (int i = 0; i < kMaxFields; ++i)
+                        fieldNameMatches[i] = !fields.Names[i].isEmpty() && matches(fields.Names[i]);
+                }
+                for (int i = firstField; i < kMaxFields; ++i) {
+                    if (!FTree.HasFieldValue(id, i))
+                        continue;
+                    if ((options.InFieldNames && fieldNameMatches[i]) ||
+                        (options.InFieldValues && matches(FTree.FieldValue(id, i)))) {
+                        result.Item = id;
+                        result.FieldName = fields.Names[i];
+                        FPosition = i;
+                        return result;
+                    }
+                }
+            }
+            if (options.InFieldValues && matches(FTree.Comment(id))) {
+                result.Item = id;
+                FPosition = -2;
+                return result;
+            }
+        }
+    } catch (const TBrokenMask&) {
+        result.Error = matcher.ErrorText();
+    }
+    return result;
+}
+
+// ---- Quick search ------------------------------------------------------------------------------
+
+TNodeId PreviousPreOrder(const TKVTree& tree, TNodeId id) {
+    TNodeId at = kNoNode;
+    if (id == kNoNode) {
+        if (tree.IsEmpty())
+            return kNoNode;
+        at = tree.Children(kNoNode).back();
+    } else {
+        const int row = tree.Row(id);
+        if (row == 0)
+            return tree.Parent(id);
+        at = tree.Child(tree.Parent(id), row - 1);
+    }
+    // The item before a node is the last one of its previous sibling's subtree.
+    while (tree.ChildCount(at) > 0)
+        at = tree.Children(at).back();
+    return at;
+}
+
+bool NameBeginsWith(const QByteArray& name, const QByteArray& text) {
+    if (IsAscii(name) && IsAscii(text))
+        return name.size() >= text.size() && qstrnicmp(name.constData(), text.constData(), text.size()) == 0;
+    return QString::fromUtf8(name).startsWith(QString::fromUtf8(text), Qt::CaseInsensitive);
+}
+
+TNodeId QuickSearchFind(const TKVTree& tree, TNodeId from, const QByteArray& text, TQuickSearchWalk walk) {
+    if (tree.IsEmpty())
+        return kNoNode;
+    if (from == kNoNode)
+        from = walk == qswBackward ? PreviousPreOrder(tree, kNoNode) : tree.NextPreOrder(kNoNode);
+    TNodeId at = from;
+    while (at != kNoNode) {
+        if (NameBeginsWith(tree.Name(at), text))
+            return at;
+        if (walk == qswBackward) {
+            at = PreviousPreOrder(tree, at);
+        } else {
+            at = tree.NextPreOrder(at);
+            if (walk == qswWrap) {
+                if (at == kNoNode)
+                    at = tree.NextPreOrder(kNoNode);
+                if (at == from)
+                    break;
+            }
+        }
+    }
+    return kNoNode;
+}
+
+TNodeId TQuickSearch::TextChanged(const QByteArray& text) {
+    FText = text;
+    const TNodeId found = QuickSearchFind(FTree, FStart, FText, FWrap ? qswWrap : qswForward);
+    return found == kNoNode ? FStart : found;
+}
+
+TNodeId TQuickSearch::Step(TNodeId found, TNodeId fallback) {
+    FWrap = false;
+    if (found == kNoNode)
+        return fallback;
+    FStart = found;
+    return found;
+}
+
+TNodeId TQuickSearch::Down(TNodeId focused) {
+    const TNodeId next = focused == kNoNode ? kNoNode : FTree.NextPreOrder(focused);
+    return Step(next == kNoNode ? kNoNode : QuickSearchFind(FTree, next, FText, qswForward), focused);
+}
+
+TNodeId TQuickSearch::Up(TNodeId focused) {
+    const TNodeId previous = focused == kNoNode ? kNoNode : PreviousPreOrder(FTree, focused);
+    return Step(previous == kNoNode ? kNoNode : QuickSearchFind(FTree, previous, FText, qswBackward), focused);
+}
+
+// ---- Settings and the searches of the dialogs --------------------------------------------------
+
+void TFindDialogSettings::Load(const TIniFile& ini) {
+    InNames = ini.ReadBool(kSearchSection, kInNamesKey, true);
+    InFieldNames = ini.ReadBool(kSearchSection, kInFieldNamesKey, true);
+    InFieldValues = ini.ReadBool(kSearchSection, kInFieldValuesKey, true);
+    WholeString = ini.ReadBool(kSearchSection, QStringLiteral("WholeStringOnly"), false);
+}
+
+void TFindDialogSettings::Save(TIniFile& ini) const {
+    ini.WriteBool(kSearchSection, kInNamesKey, InNames);
+    ini.WriteBool(kSearchSection, kInFieldNamesKey, InFieldNames);
+    ini.WriteBool(kSearchSection, kInFieldValuesKey, InFieldValues);
+    ini.WriteBool(kSearchSection, QStringLiteral("WholeStringOnly"), WholeString);
+}
+
+void TAdvancedSearchSettings::Load(const TIniFile& ini, const QDate& today) {
+    EntireAccount = ini.ReadBool(kAdvancedSection, QStringLiteral("SearchEntireAccount"), true);
+    InNames = ini.ReadBool(kAdvancedSection, kInNamesKey, true);
+    InFieldNames = ini.ReadBool(kAdvancedSection, kInFieldNamesKey, true);
+    InFieldValues = ini.ReadBool(kAdvancedSection, kInFieldValuesKey, true);
+    RecordIsExpired = ini.ReadBool(kAdvancedSection, QStringLiteral("RecordIsExpired"), false);
+    EnableChangeDateCheck = ini.ReadBool(kAdvancedSection, QStringLiteral("EnableChangeDateCheck"), false);
+    CreationDate = QDate::fromString(ini.ReadString(kAdvancedSection, QStringLiteral("CreationDate")), kDateFormat);
+    if (!CreationDate.isValid())
+        CreationDate = today;
+}
+
+void TAdvancedSearchSettings::Save(TIniFile& ini) const {
+    ini.WriteBool(kAdvancedSection, QStringLiteral("SearchEntireAccount"), EntireAccount);
+    ini.WriteBool(kAdvancedSection, kInNamesKey, InNames);
+    ini.WriteBool(kAdvancedSection, kInFieldNamesKey, InFieldNames);
+    ini.WriteBool(kAdvancedSection, kInFieldValuesKey, InFieldValues);
+    ini.WriteBool(kAdvancedSection, QStringLiteral("RecordIsExpired"), RecordIsExpired);
+    ini.WriteBool(kAdvancedSection, QStringLiteral("EnableChangeDateCheck"), EnableChangeDateCheck);
+    ini.WriteString(kAdvancedSection, QStringLiteral("CreationDate"), CreationDate.toString(kDateFormat));
+}
+
+TTreeViewSearchOptions FindOptions(const QByteArray& text, const TFindDialogSettings& settings) {
+    TTreeViewSearchOptions options;
+    options.Text = text;
+    options.InNames = settings.InNames;
+    options.InFieldNames = settings.InFieldNames;
+    options.InFieldValues = settings.InFieldValues;
+    options.WholeString = settings.WholeString;
+    options.UseWildcards = false;
+    options.FromStart = true;
+    options.KeepPosition = true;
+    options.OnlyExpired = false;
+    options.ChangedAfter = 0;
+    return options;
+}
+
+TTreeViewSearchOptions FindNextOptions(const QByteArray& text, const TFindDialogSettings& settings, TNodeId focused) {
+    TTreeViewSearchOptions options = FindOptions(text, settings);
+    options.StartItem = focused;
+    options.FromStart = false;
+    return options;
+}
+
+TAdvancedSearchResult AdvancedSearch(const TKVTree& tree, const QByteArray& text,
+                                     const TAdvancedSearchSettings& settings, TNodeId focused, double now) {
+    TAdvancedSearchResult result;
+    TTreeViewSearchOptions options;
+    options.UseWildcards = true;
+    options.WholeString = false;
+    options.KeepPosition = false;
+    options.FromStart = true;
+    options.Text = text;
+    options.InNames = settings.InNames;
+    options.InFieldNames = settings.InFieldNames;
+    options.InFieldValues = settings.InFieldValues;
+    options.OnlyExpired = settings.RecordIsExpired;
+    options.ChangedAfter =
+        settings.EnableChangeDateCheck ? ToDayNumber(QDateTime(settings.CreationDate, QTime(0, 0))) : 0;
+    if (!settings.EntireAccount) {
+        if (focused == kNoNode || !tree.IsValid(focused)) {
+            result.NoItemSelected = true;
+            return result;
+        }
+        // Up to the group's last child (normally its trash), without that child's contents.
+        const TNodeId group = tree.GroupOf(focused);
+        options.StartItem = focused;
+        options.EndItem = tree.ChildCount(group) == 0 ? group : tree.Children(group).back();
+        // From inside that last child the walk would never meet its end: keep it in the group.
+        if (focused != options.EndItem && tree.IsInSubtree(focused, options.EndItem))
+            options.EndItem = PreviousPreOrder(tree, tree.NextPreOrderSkip(group));
+    }
+    const TNodeId stop = options.EndItem == kNoNode ? kNoNode : tree.NextPreOrder(options.EndItem);
+    TTreeSearch search(tree);
+    while (true) {
+        const TFindResult found = search.Find(options, now);
+        if (!found.Error.isEmpty()) {
+            result.Items.clear();
+            result.Error = found.Error;
+            return result;
+        }
+        if (!found.Found())
+            break;
+        result.Items.push_back(found.Item);
+        options.StartItem = tree.NextPreOrder(found.Item);
+        if (options.StartItem == kNoNode || options.StartItem == stop)
+            break;
+    }
+    return result;
+}
+
+} // namespace kv
