@@ -1,0 +1,74 @@
+#!/bin/bash
+# Runs a command on a throw-away X desktop: Xvfb on a display it picks itself (so parallel runs
+# never collide) and openbox as window manager. Waits until both are ready, runs the command
+# with DISPLAY, a private XDG_RUNTIME_DIR and a UTF-8 locale, then stops them. The command's
+# exit status is the script's; a desktop that does not come up gives 125.
+#
+#   scripts/with-test-desktop.sh [--tray] COMMAND [ARGS...]
+#
+# --tray also starts trayer, so a system tray is available. KV_DESKTOP_TIMEOUT (seconds,
+# default 300) bounds the command.
+set -u
+
+tray=0
+if [ "${1:-}" = "--tray" ]; then
+    tray=1
+    shift
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--tray] COMMAND [ARGS...]" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kv-desktop.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Polls `$@` every 0.05 s for at most 10 s.
+wait_for() {
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+if ! wait_for test -s "$work/display"; then
+    echo "with-test-desktop: Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 125
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+if ! wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+    echo "with-test-desktop: openbox did not start" >&2
+    cat "$work/openbox.log" >&2
+    exit 125
+fi
+
+if [ "$tray" = 1 ]; then
+    trayer --edge top --align right >"$work/trayer.log" 2>&1 &
+    pids+=($!)
+    wait_for sh -c 'xprop -root 2>/dev/null | grep -q _NET_SYSTEM_TRAY' || true
+fi
+
+mkdir -m 0700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
+if [ -z "${LANG:-}" ] || [ "${LANG}" = "C" ] || [ "${LANG}" = "POSIX" ]; then
+    export LANG=C.UTF-8
+fi
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+timeout --kill-after=10 "${KV_DESKTOP_TIMEOUT:-300}" "$@"
+exit $?

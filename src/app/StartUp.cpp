@@ -1,0 +1,228 @@
+#include "app/StartUp.h"
+
+#include "app/CommandLine.h"
+#include "core/login/AutoLogon.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Language.h"
+#include "core/util/ResourceFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kv {
+namespace {
+
+const QString kHandlesSection = QStringLiteral("Handles");
+
+bool Is(const QString& argument, const char* name) {
+    return argument.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+QString WithExtension(const QString& path, const QString& extension) {
+    const QFileInfo info(path);
+    const QString folder = path.contains(QLatin1Char('/')) ? info.path() + QLatin1Char('/') : QString();
+    return folder + info.completeBaseName() + extension;
+}
+
+QString Parent(const QString& folder) {
+    QString parent = folder;
+    if (!parent.endsWith(QLatin1Char('/')))
+        parent += QLatin1Char('/');
+    return parent;
+}
+
+} // namespace
+
+TStartUp::TStartUp(TPlatform& platform, TGlobalOptions& global, TStartUpHooks hooks)
+    : FPlatform(platform), FGlobal(global), FHooks(std::move(hooks)), FFolders(platform.Folders()) {}
+
+TStartUpResult TStartUp::Run(const QStringList& arguments) {
+    TStartUpResult result;
+    const auto end = [&result](int code) {
+        result.Run = false;
+        result.ExitCode = code;
+        return result;
+    };
+    FFirst = FPlatform.AcquireInstance();
+    if (FFirst && FHooks.OnCommand)
+        FPlatform.ListenForCommands(FHooks.OnCommand);
+
+    const QString first = arguments.value(0);
+    if (Is(first, "-unload")) {
+        if (arguments.size() > 1 && Is(arguments[1], "-DeleteRun"))
+            FPlatform.RemoveAutostartEntry();
+        if (!FFirst)
+            UnloadRunningCopy();
+        return end(0);
+    }
+
+    if (FFirst) {
+        if (!CheckRequiredFiles() || !CreateAccountFolders())
+            return end(1);
+        CheckDpi();
+        EnsureUserTemplates(FFolders);
+    }
+    if (FHooks.ProcessEvents)
+        FHooks.ProcessEvents();
+
+    const bool fileArgument = !first.isEmpty() && !IsSwitch(first);
+    if (fileArgument) {
+        const QString tmpl = QFileInfo(WithExtension(first, QStringLiteral(".tmpl"))).absoluteFilePath();
+        if (QFileInfo(tmpl).isFile()) {
+            if (!FFirst) {
+                FPlatform.SendToRunningInstance({icCopyData, 0, QLatin1Char('*') + tmpl});
+                return end(0);
+            }
+            result.TemplateOnCommandLine = true;
+            result.TemplateFile = tmpl;
+        }
+        const QString account = WithExtension(first, QStringLiteral(".pwd"));
+        const bool accountHere = QFileInfo(account).isFile();
+        const bool accountBeside =
+            !account.contains(QLatin1Char('/')) && QFileInfo(FFolders.Program + account).isFile();
+        if (accountHere || accountBeside) {
+            if (!FFirst && !UnloadRunningCopy())
+                return end(0);
+            if (!FHooks.ShowLogonDialog || !FHooks.ShowLogonDialog(first))
+                return end(0);
+            result.Run = true;
+            return result;
+        }
+    }
+
+    if (FFirst && FindSwitch(arguments, QStringLiteral("autostart")) && FGlobal.MinimizeWhenStartWithWindows)
+        result.StartMinimized = true;
+
+    QStringList switchArguments;
+    if (FindSwitch(arguments, QStringLiteral("login"), &switchArguments)) {
+        const QByteArray password = LoginPassword(switchArguments);
+        return LogonSwitch(switchArguments.value(0), password, false, result);
+    }
+    if (FindSwitch(arguments, QStringLiteral("AutoLogin"), &switchArguments) && !switchArguments.isEmpty()) {
+        if (!FPlatform.HasUserIdentifiers()) {
+            FHooks.ShowError(QString::fromLatin1(kNoIdentifiersText));
+            return end(1);
+        }
+        const std::optional<QByteArray> identity = FPlatform.UserIdentity();
+        const std::optional<QByteArray> password =
+            identity ? DeriveAutoLogonPassword(*identity) : std::optional<QByteArray>();
+        if (!password) {
+            FHooks.ShowError(QString::fromLatin1(kNoIdentityText));
+            return end(1);
+        }
+        return LogonSwitch(switchArguments[0], *password, true, result);
+    }
+
+    if (!FFirst) {
+        FPlatform.SendToRunningInstance({icRestore, 0, QString()});
+        return end(0);
+    }
+    if (!FHooks.ShowLogonDialog || !FHooks.ShowLogonDialog(QString()))
+        return end(0);
+    result.Run = true;
+    return result;
+}
+
+QByteArray TStartUp::LoginPassword(const QStringList& switchArguments) {
+    if (switchArguments.size() > 1) {
+        FPlatform.PrintWarning(QString::fromLatin1(kPasswordArgumentWarning));
+        return switchArguments[1].toUtf8();
+    }
+    return FPlatform.ReadPasswordFromStdin().value_or(QByteArray());
+}
+
+TStartUpResult TStartUp::LogonSwitch(const QString& name, QByteArray password, bool autoLogon, TStartUpResult result) {
+    result.Run = false;
+    result.ExitCode = 1;
+    if (!FFirst) {
+        // A second copy opens nothing the running copy holds before that copy has saved and
+        // ended; a refusal goes to the running copy's window.
+        const QString refusal = FHooks.CheckAccountLogon(name, password, false);
+        if (!refusal.isEmpty()) {
+            FPlatform.SendToRunningInstance({icErrorText, 0, refusal});
+            return result;
+        }
+        if (!FHooks.LogonWithoutDialog(name, password, false))
+            return result;
+        UnloadRunningCopy();
+        result.Run = true;
+        result.ExitCode = 0;
+        return result;
+    }
+    if (autoLogon) {
+        const QString refusal = FHooks.CheckAccountLogon(name, password, true);
+        if (refusal == GetText(QStringLiteral("frmLogin"), QStringLiteral("msgIncorrectPassword"))) {
+            const std::optional<QByteArray> identity = FPlatform.UserIdentity();
+            if (const auto legacy = identity ? DeriveLegacyAutoLogonPassword(*identity) : std::nullopt)
+                password = *legacy;
+        }
+    }
+    if (!FHooks.LogonWithoutDialog(name, password, autoLogon))
+        return result;
+    result.Run = true;
+    result.ExitCode = 0;
+    return result;
+}
+
+bool TStartUp::UnloadRunningCopy() {
+    if (!FPlatform.SendToRunningInstance({icSaveAndEnd, 0, QString()}))
+        FPlatform.SendToRunningInstance({icEnd, 0, QString()});
+    if (!FPlatform.WaitToAcquireInstance(kRunningCopyEndTimeoutMs))
+        return false;
+    FFirst = true;
+    if (FHooks.OnCommand)
+        FPlatform.ListenForCommands(FHooks.OnCommand);
+    return true;
+}
+
+bool TStartUp::CheckRequiredFiles() {
+    for (const char* relative : {"Language/eng.lng", "Dictionaries/dic.dic"}) {
+        const QString path = FindPathNoCase(FFolders.Resources, QLatin1String(relative));
+        if (!QFileInfo(path).isFile()) {
+            FHooks.ShowError(QLatin1String(kCriticalLoadText) + QLatin1Char('"') + QDir::cleanPath(path) +
+                             QStringLiteral("\"!"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TStartUp::CreateAccountFolders() {
+    // The program folder's "Accounts" is made only where the program folder is the user's
+    // (portable copy, build tree); an installed copy's folder belongs to the system.
+    QStringList parents{FFolders.Data};
+    if (FFolders.Portable || QFileInfo(FFolders.Program).isWritable())
+        parents.append(FFolders.Program);
+    for (const QString& parent : parents) {
+        if (!QDir().mkpath(Parent(parent) + QStringLiteral("Accounts"))) {
+            FHooks.ShowError(QLatin1String(kCriticalDirectoryText) + Parent(parent) + QStringLiteral("Accounts!"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TStartUp::CheckDpi() {
+    if (FGlobal.ShowLargeDPIWarning && FPlatform.LogicalDpi() > 120 && FHooks.ShowWarning)
+        FHooks.ShowWarning(GetText(QStringLiteral("Global"), QStringLiteral("msgScreenPixelPerInchIsTooLarge")));
+}
+
+bool WriteInstanceHandles(const QString& globalSettingsFile, qint64 processId, quint64 windowId) {
+    TIniFile ini;
+    ini.Load(globalSettingsFile);
+    ini.WriteString(kHandlesSection, QStringLiteral("AppHandle"), QString::number(processId));
+    ini.WriteString(kHandlesSection, QStringLiteral("MainFormHandle"), QString::number(windowId));
+    return ini.Save(globalSettingsFile);
+}
+
+bool DeleteInstanceHandles(const QString& globalSettingsFile) {
+    TIniFile ini;
+    if (!ini.Load(globalSettingsFile))
+        return false;
+    ini.DeleteKey(kHandlesSection, QStringLiteral("AppHandle"));
+    ini.DeleteKey(kHandlesSection, QStringLiteral("MainFormHandle"));
+    return ini.Save(globalSettingsFile);
+}
+
+} // namespace kv

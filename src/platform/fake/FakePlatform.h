@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+namespace kv {
+
+// What the fake copies of one test share: which of them holds the instance lock and which one
+// listens for commands.
+struct TFakeDesktop;
+
+// A platform that tests drive: folders, identity, tray and DPI are settable, shell calls are
+// recorded, and the single instance and the channel between copies live in memory. Copies made
+// with SecondCopy() share one desktop, so a test can run a first and a second copy side by
+// side; a running copy that is set to stay silent counts as unreachable.
+class TFakePlatform : public TPlatform {
+public:
+    explicit TFakePlatform(TFolders folders = {});
+    ~TFakePlatform() override;
+
+    // Another copy of the program on the same desktop.
+    std::unique_ptr<TFakePlatform> SecondCopy() const;
+
+    TFolders Folders() const override { return FFolders; }
+
+    bool AcquireInstance() override;
+    bool HoldsInstance() const override;
+    bool WaitToAcquireInstance(int timeoutMs) override;
+    void ReleaseInstance() override;
+    bool ListenForCommands(std::function<void(const TInstanceMessage&)> handler) override;
+    bool SendToRunningInstance(const TInstanceMessage& message) override;
+
+    bool OpenUrl(const QUrl& url) override;
+    bool OpenPath(const QString& path) override;
+
+    bool HasUserIdentifiers() const override { return FHasIdentifiers; }
+    std::optional<QByteArray> UserIdentity() override { return FIdentity; }
+
+    bool IsTrayAvailable() const override { return FTray; }
+    double LogicalDpi() const override { return FDpi; }
+    void ActivateWindow(quint64 windowId) override { Activated.append(windowId); }
+
+    std::optional<QByteArray> ReadPasswordFromStdin() override { return FStdin; }
+    void PrintWarning(const QString& text) override { Warnings.append(text); }
+
+    bool RemoveAutostartEntry() override;
+
+    // --- settings ---
+    void SetFolders(const TFolders& folders) { FFolders = folders; }
+    void SetIdentity(std::optional<QByteArray> identity) { FIdentity = std::move(identity); }
+    void SetHasIdentifiers(bool has) { FHasIdentifiers = has; }
+    void SetTrayAvailable(bool available) { FTray = available; }
+    void SetDpi(double dpi) { FDpi = dpi; }
+    // Standard input: nothing = a terminal.
+    void SetStdin(std::optional<QByteArray> line) { FStdin = std::move(line); }
+    // The running copy takes commands but never answers (hung).
+    void SetSilent(bool silent);
+    // What a running copy does when it is told to end: release the lock (it ended) or not.
+    void SetEndsWhenAsked(bool ends) { FEndsWhenAsked = ends; }
+    void SetAutostartEntry(bool present) { AutostartPresent = present; }
+
+    // --- records ---
+    QList<QUrl> OpenedUrls;
+    QStringList OpenedPaths;
+    QList<quint64> Activated;
+    QStringList Warnings;
+    // Commands this copy received as the running copy, in order.
+    QList<TInstanceMessage> Received;
+    bool AutostartPresent = false;
+
+private:
+    TFakePlatform(TFolders folders, std::shared_ptr<TFakeDesktop> desktop);
+
+    TFolders FFolders;
+    std::shared_ptr<TFakeDesktop> FDesktop;
+    std::function<void(const TInstanceMessage&)> FHandler;
+    std::optional<QByteArray> FIdentity;
+    std::optional<QByteArray> FStdin;
+    bool FHasIdentifiers = true;
+    bool FTray = true;
+    double FDpi = 96;
+    bool FSilent = false;
+    bool FEndsWhenAsked = true;
+};
+
+} // namespace kv

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <memory>
+
+namespace kv {
+
+class TInstanceServer;
+
+// The desktop of a Linux user session under X11. The desktop calls (tray, DPI, shell, window
+// activation) need a QGuiApplication; the single instance, the identity and the folders do not.
+class TLinuxPlatform : public TPlatform {
+public:
+    TLinuxPlatform();
+    ~TLinuxPlatform() override;
+
+    TFolders Folders() const override;
+
+    bool AcquireInstance() override;
+    bool HoldsInstance() const override { return FHolds; }
+    bool WaitToAcquireInstance(int timeoutMs) override;
+    void ReleaseInstance() override;
+    bool ListenForCommands(std::function<void(const TInstanceMessage&)> handler) override;
+    bool SendToRunningInstance(const TInstanceMessage& message) override;
+
+    bool OpenUrl(const QUrl& url) override;
+    bool OpenPath(const QString& path) override;
+
+    bool HasUserIdentifiers() const override { return true; }
+    std::optional<QByteArray> UserIdentity() override;
+
+    bool IsTrayAvailable() const override;
+    double LogicalDpi() const override;
+    void ActivateWindow(quint64 windowId) override;
+
+    std::optional<QByteArray> ReadPasswordFromStdin() override;
+    void PrintWarning(const QString& text) override;
+
+    bool RemoveAutostartEntry() override;
+
+    // The private per-user folder of the instance lock and socket (empty when refused).
+    QString InstanceFolder() const;
+
+private:
+    int FLockFd = -1;
+    bool FHolds = false;
+    std::unique_ptr<TInstanceServer> FServer;
+};
+
+// Asks the window manager to activate `windowId` as a pager would (_NET_ACTIVE_WINDOW with
+// source 2), which window managers honour even when the request comes from the background.
+void ActivateX11Window(quint64 windowId);
+
+} // namespace kv
