@@ -19,6 +19,15 @@ std::vector<int> TFieldsLinks::PendingRows() const {
     return rows;
 }
 
+std::vector<int> TFieldsLinks::DialogRows() const {
+    std::vector<int> rows;
+    for (int s = 0; s < SourceCount; ++s) {
+        if (Source[size_t(s)].InDialog)
+            rows.push_back(s);
+    }
+    return rows;
+}
+
 int TFieldsLinks::AddCount() const {
     int count = 0;
     for (int s = 0; s < SourceCount; ++s)
@@ -261,8 +270,10 @@ TGroupTransferResult TransferToGroup(TKVTree& tree, TNodeId item, TNodeId target
         for (const int s : rows)
             links.Source[size_t(s)].Link = lnRemove;
     } else if (!rows.empty()) {
-        for (const int s : rows)
+        for (const int s : rows) {
             links.Source[size_t(s)].Link = LinkChoices(links, destination, s).front();
+            links.Source[size_t(s)].InDialog = true;
+        }
         for (;;) {
             if (!hooks.DecideLinks || !hooks.DecideLinks(links))
                 return result;

@@ -28,6 +28,7 @@ struct TSourceFieldLink {
     QByteArray Name; // the source field's name, made unique against the others and the destination's
     std::uint8_t Type = 0;
     int CompatibleCount = 0; // destination fields of a compatible type (0 once linked)
+    bool InDialog = false;   // a row of the links dialog
 };
 
 // The field link table of one move or copy between groups.
@@ -38,8 +39,10 @@ struct TFieldsLinks {
     std::array<int, kMaxFields> DestinationCompatibleCount{}; // compatible source fields (0 once linked)
     int AutoLinked = 0;
 
-    // The source fields still not linked: the rows of the links dialog.
+    // The source fields still not linked.
     std::vector<int> PendingRows() const;
+    // The rows of the links dialog (the fields that were still not linked when it opened).
+    std::vector<int> DialogRows() const;
     // Fields the destination group gains: the rows set to add.
     int AddCount() const;
 };
@@ -66,7 +69,7 @@ struct TGroupTransferOptions {
 // What the procedure asks its caller for. Missing hooks do nothing; a missing DecideLinks
 // counts as Cancel.
 struct TGroupTransferHooks {
-    // The links dialog: set every row of links.PendingRows() to one of its LinkChoices (they
+    // The links dialog: set every row of links.DialogRows() to one of its LinkChoices (they
     // start at the default); false is Cancel. Called again after the 20-field warning.
     std::function<bool(TFieldsLinks& links)> DecideLinks;
     std::function<void(const TGroupMessage& warning)> Warn;
