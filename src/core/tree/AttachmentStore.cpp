@@ -51,8 +51,11 @@ TAttachmentBatch::TAttachmentBatch(TAttachmentStore& store, const TStoreKey& key
     if (!FKey.Plugins)
         throw EStorageError("No plug-in host for the attachment store");
     QByteArray plain;
-    FKey.Plugins->DecryptAndCheck(FKey.Password, store.Held(), FKey.Method, false, plain);
-    if (!plain.isEmpty()) {
+    // A held store never opens to nothing: an empty result means a wrong key, and going on
+    // would replace every attachment by the batch's own.
+    if (!FKey.Plugins->DecryptAndCheck(FKey.Password, store.Held(), FKey.Method, false, plain) || plain.isEmpty())
+        throw EStorageError("Can't decrypt string with " + FKey.Method.toStdString());
+    {
         QByteArray text = DecompressText(plain);
         sodium_memzero(plain.data(), size_t(plain.size()));
         FEntries = SplitAttachmentText(text);
