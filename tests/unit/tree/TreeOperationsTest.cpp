@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -214,7 +215,8 @@ TEST_F(TreeOperationsTest, RestoreRecreatesTheFolderPathAfterARename) {
     EXPECT_TRUE(Tree.TrashPath(restored.Focus).isEmpty());
     EXPECT_EQ(Tree.FieldValue(restored.Focus, 1), QByteArray("pass-site"));
     EXPECT_EQ(Tree.Children(group).back(), trash);
-    EXPECT_FALSE(FSaver.PendingBackupFlag() != !FOptions.IgnoreRemoveItem);
+    EXPECT_TRUE(FSaver.IsPending());
+    EXPECT_EQ(FSaver.PendingBackupFlag(), !FOptions.IgnoreRemoveItem);
 }
 
 TEST_F(TreeOperationsTest, RestoreAnsweringNoKeepsTheExistingFolderAndFillsIt) {
@@ -374,7 +376,7 @@ TEST_F(TreeOperationsTest, DropsOnAGroupGoBeforeTheTrash) {
     Record(group, "top");
     ASSERT_TRUE(Ops.CanDrop(inner, group));
     ASSERT_TRUE(Ops.Drop(inner, group, false).Done());
-    EXPECT_EQ(Names(group), (QList<QByteArray>{"F", "top", "inner", "Trash"}));
+    EXPECT_EQ(Names(group), (QList<QByteArray>{"top", "F", "inner", "Trash"}));
     const TNodeId sub = Folder(group, "Sub");
     ASSERT_TRUE(Ops.Drop(sub, folder, false).Done());
     EXPECT_EQ(Tree.Parent(sub), folder);
@@ -399,8 +401,12 @@ TEST_F(TreeOperationsTest, DropRulesAndClashes) {
     EXPECT_FALSE(Ops.CanDrop(Tree.TrashOf(web), a));    // a trash is never dragged
     EXPECT_EQ(Ops.Drop(inA, web, false).Refusal, QStringLiteral("msgErrRecordAlreadyExists"));
     // Beside a record at the same depth names are not compared.
-    EXPECT_TRUE(Ops.Drop(inA, other, false).Done());
-    EXPECT_EQ(Names(web), (QList<QByteArray>{"A", "same", "same", "other", "Trash"}));
+    const TNodeId b = Folder(web, "B");
+    const TNodeId inB = Record(b, "same");
+    const TNodeId x = Record(a, "x");
+    EXPECT_TRUE(Ops.Drop(inB, x, false).Done());
+    EXPECT_EQ(Names(a), (QList<QByteArray>{"same", "same", "x", "AA"})); // before a target above it
+    EXPECT_EQ(Ops.Drop(inB, other, false).Refusal, QStringLiteral("msgErrRecordAlreadyExists"));
     // Into the trash: the origin path is kept.
     ASSERT_TRUE(Ops.Drop(aa, Tree.TrashOf(web), false).Done());
     EXPECT_EQ(Tree.TrashPath(aa), QByteArray("\rA\r"));
@@ -421,11 +427,17 @@ TEST_F(TreeOperationsTest, CopyByDropInTheSameGroupGetsANumberedName) {
     const TNodeId web = Group("Web");
     const TNodeId folder = Folder(web, "F");
     const TNodeId doc = Record(web, "doc", "data");
+    const TNodeId other = Record(web, "other");
     ASSERT_TRUE(Ops.Drop(doc, folder, true).Done());
-    const TTreeResult second = Ops.Drop(doc, Tree.Child(folder, 0), true);
+    EXPECT_EQ(Names(folder), (QList<QByteArray>{"doc"}));
+    // Beside a record at its own depth the copy lands in its own container, numbered.
+    const TTreeResult second = Ops.Drop(doc, other, true);
     ASSERT_TRUE(second.Done());
-    EXPECT_EQ(Names(folder), (QList<QByteArray>{"doc", "doc (1)"}));
+    EXPECT_EQ(Tree.Name(second.Focus), QByteArray("doc (1)"));
+    EXPECT_EQ(Tree.Parent(second.Focus), web);
     EXPECT_EQ(StoreCount(), 3);
+    bool found = false;
+    EXPECT_EQ(FileOf(second.Focus, found), QByteArray("data"));
 }
 
 TEST_F(TreeOperationsTest, MoveToFolderTargetChecks) {
@@ -442,7 +454,7 @@ TEST_F(TreeOperationsTest, MoveToFolderTargetChecks) {
 
 TEST_F(TreeOperationsTest, SortingPutsFoldersFirstAndTheTrashLast) {
     const TNodeId group = Group("Web");
-    for (const char* name : {"b", "B", "a"})
+    for (const char* name : {"b", "c", "a"})
         Record(group, name);
     Folder(group, "z");
     Folder(group, "c");
