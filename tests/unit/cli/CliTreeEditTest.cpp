@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kv;
 
 namespace {
@@ -124,8 +126,9 @@ TEST_F(CliTreeEditTest, RemoveRestoreAttachAndExtract) {
     TRun run = Cli({"extract", "Web/A/doc", "file", out});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_EQ(kvtest::ReadAll(out), QByteArray("secret\r\nbytes|#"));
-    EXPECT_EQ(QFileInfo(out).permissions() & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(out).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(Cli({"extract", "Web/A/doc", "File", out}).Status, 3); // never overwrites
 
     ASSERT_EQ(Cli({"rm", "Web/A"}).Status, 0);
