@@ -1,0 +1,316 @@
+#include "commands/GroupCommands.h"
+
+#include "commands/CliCommon.h"
+#include "core/settings/Folders.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/settings/StorageSettings.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/FileLock.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/GroupDefinition.h"
+#include "core/tree/GroupLinking.h"
+#include "core/tree/GroupTemplates.h"
+#include "core/tree/Payload.h"
+#include "core/tree/SavePolicy.h"
+#include "core/tree/TreeOperations.h"
+#include "core/tree/TreeSort.h"
+#include "core/util/SecureMemory.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace kv::cli {
+namespace {
+
+// Positional arguments, repeatable "--NAME VALUE" options and flags.
+struct TGroupArguments {
+    QStringList Positional;
+    QList<QPair<QString, QString>> Values;
+    QStringList Flags;
+
+    QStringList All(const QString& option) const {
+        QStringList values;
+        for (const auto& [name, value] : Values) {
+            if (name == option)
+                values << value;
+        }
+        return values;
+    }
+};
+
+TGroupArguments ParseArguments(const QStringList& arguments, const QStringList& withValue, const QStringList& flags,
+                               const QString& usage) {
+    TGroupArguments result;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (withValue.contains(argument)) {
+            if (i + 1 >= arguments.size())
+                Fail(esUsage, QStringLiteral("%1 needs a value").arg(argument));
+            result.Values.append({argument, arguments[++i]});
+        } else if (flags.contains(argument)) {
+            result.Flags << argument;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            Fail(esUsage, QStringLiteral("unknown option %1\n%2").arg(argument, usage));
+        } else {
+            result.Positional << argument;
+        }
+    }
+    return result;
+}
+
+// The CLI is told what to do: every confirmation is yes.
+class TYesQuestions : public TTreeQuestions {
+public:
+    bool AskYesNo(const QString&, const QString&) override { return true; }
+};
+
+// One account opened for writing, with its tree and the tree operations.
+class TGroupSession {
+public:
+    explicit TGroupSession(const QString& file)
+        : FFolders(TFolders::Detect()), FOptions(FFolders), FPlugins(PluginFolder()),
+          FSaver([this](bool backup) { Save(backup); }), FOps(FTree, FOptions, FSaver, FQuestions) {
+        // Refusals are shown in English whatever the account's language.
+        auto language = std::make_shared<TLanguage>(FFolders.LanguageFolder());
+        language->SetDefaultLanguage(TLanguage::EnglishFile);
+        language->SetCurrentLanguage(TLanguage::EnglishFile);
+        SetLanguage(language);
+
+        if (!QFileInfo(file).isFile())
+            Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));
+        if (!IsAccountFile(file))
+            Fail(esFileUnusable, QStringLiteral("\"%1\" is not an account file").arg(file));
+        const QString method = ReadAccountMethod(file);
+        if (!FPlugins.IsPluginAvailable(method))
+            Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(method));
+        switch (AccountFileAccessState(file)) {
+        case asReadOnlyInUse:
+        case asLockedElsewhere:
+            Fail(esRefused, QStringLiteral("\"%1\" is in use by another program").arg(file));
+        case asReadOnlyMedium:
+            Fail(esRefused, QStringLiteral("the folder of \"%1\" is read-only").arg(file));
+        case asFree:
+            break;
+        }
+        QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
+        if (!VerifyAccountPassword(FPlugins, password, file, method)) {
+            WipeBytes(password);
+            Fail(esWrongPassword, QStringLiteral("wrong master password"));
+        }
+        const QFileInfo info(file);
+        FAccount.SetFolder(info.absolutePath());
+        FAccount.SetName(info.completeBaseName());
+        FAccount.SetPassword(password);
+        FAccount.SetMethod(method);
+        FOptions.Load(FAccount.SettingsFile());
+        FEnv.Plugins = &FPlugins;
+        FEnv.Account = &FAccount;
+        FEnv.Backup = BackupPolicyFrom(FOptions, FFolders);
+        FEnv.LockMode = LockModeFrom(FOptions);
+        FEnv.ReportBackupError = [](const QString& text) { PrintWarning(text); };
+        LoadTree(FTree, FAccount, FPlugins);
+        FOps.SetStoreKey({&FPlugins, password, method});
+        WipeBytes(password);
+    }
+
+    const TFolders& Folders() const { return FFolders; }
+    TKVTree& Tree() { return FTree; }
+    TTreeOperations& Ops() { return FOps; }
+    TStoreKey StoreKey() { return {&FPlugins, FAccount.Password(), FAccount.Method()}; }
+
+    TNodeId Find(const QString& path) {
+        const TNodeId id = FTree.FindPath(path.toUtf8());
+        if (id == kNoNode)
+            Fail(esRefused, QStringLiteral("no item \"%1\"").arg(path));
+        return id;
+    }
+
+    // Ends a refused operation, or writes what is pending and ends successfully.
+    int Finish(const TTreeResult& result) {
+        if (!result.Refusal.isEmpty())
+            Fail(esRefused, TreeRefusalText(result.Refusal));
+        if (result.Abandoned)
+            Fail(esRefused, QStringLiteral("nothing was changed"));
+        FSaver.FlushOnClose(false);
+        return esSuccess;
+    }
+
+private:
+    void Save(bool backup) {
+        if (!SaveTree(FTree, FAccount, FEnv, backup))
+            Fail(esFileUnusable, QStringLiteral("not enough free space; nothing was written"));
+    }
+
+    TFolders FFolders;
+    TOptions FOptions;
+    TPluginHost FPlugins;
+    TOpenAccount FAccount;
+    TKVTree FTree;
+    TStorageEnvironment FEnv;
+    TSaveScheduler FSaver;
+    TYesQuestions FQuestions;
+    TTreeOperations FOps;
+};
+
+[[noreturn]] void Refuse(const TGroupMessage& message) {
+    Fail(esRefused, message.Text());
+}
+
+// A field type by number 0-8 or by its English name, without regard to case.
+std::uint8_t ParseFieldType(const QString& text) {
+    static const char* const names[] = {
+        "Login", "Password", "URL", "Command line", "E-mail", "File", "Text", "Additional password", "IP address"};
+    bool isNumber = false;
+    const int number = text.trimmed().toInt(&isNumber);
+    if (isNumber && number >= 0 && number <= kMaxFieldType)
+        return std::uint8_t(number);
+    for (int type = 0; type <= kMaxFieldType; ++type) {
+        if (text.trimmed().compare(QLatin1String(names[type]), Qt::CaseInsensitive) == 0)
+            return std::uint8_t(type);
+    }
+    Fail(esUsage, QStringLiteral("unknown field type \"%1\": use 0-8 or Login, Password, URL, \"Command line\", "
+                                 "E-mail, File, Text, \"Additional password\", \"IP address\"")
+                      .arg(text));
+}
+
+int FieldIndexByName(const TGroupFields& fields, const QString& name) {
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (QString::fromUtf8(fields.Names[size_t(i)]).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int TGroupCommands::AddGroup(const QStringList& arguments) {
+    const QString usage = QStringLiteral("usage: korvex-cli add-group FILE.pwd NAME [--field NAME:TYPE ...]");
+    const TGroupArguments args = ParseArguments(arguments, {QStringLiteral("--field")}, {}, usage);
+    if (args.Positional.size() != 2)
+        Fail(esUsage, usage);
+    QList<QPair<QByteArray, std::uint8_t>> fields;
+    for (const QString& field : args.All(QStringLiteral("--field"))) {
+        const qsizetype colon = field.lastIndexOf(QLatin1Char(':'));
+        if (colon < 0)
+            Fail(esUsage, QStringLiteral("--field takes NAME:TYPE"));
+        fields.append({field.left(colon).toUtf8(), ParseFieldType(field.mid(colon + 1))});
+    }
+
+    TGroupSession session(args.Positional[0]);
+    // Without fields the group starts from the default template, as the group editor does.
+    const TGroupTemplates templates = TGroupTemplates::ForFolders(session.Folders());
+    TPasswordEntry start = fields.isEmpty() ? templates.LoadDefault(true) : TPasswordEntry();
+    start.Kind = nkGroup;
+    start.Flag = 1;
+    TGroupEditor editor(start, true);
+    for (const auto& [name, type] : fields) {
+        if (CharacterCount(name) > kMaxFieldNameLength)
+            PrintWarning(QStringLiteral("the field name \"%1\" is cut to %2 characters")
+                             .arg(QString::fromUtf8(name))
+                             .arg(kMaxFieldNameLength));
+        const TGroupMessage added = editor.AddField(name, type);
+        if (!added.Ok())
+            Refuse(added);
+    }
+    const QByteArray name = args.Positional[1].toUtf8();
+    if (CharacterCount(name) > kMaxGroupNameLength)
+        PrintWarning(QStringLiteral("the group name is cut to %1 characters").arg(kMaxGroupNameLength));
+    editor.SetName(name);
+    const TGroupMessage accepted = editor.Accept(session.Tree(), kNoNode, {});
+    if (!accepted.Ok())
+        Refuse(accepted);
+    return session.Finish(session.Ops().AddGroup(editor.Entry()));
+}
+
+int TGroupCommands::Move(const QStringList& arguments) {
+    const QString usage = QStringLiteral(
+        "usage: korvex-cli mv FILE.pwd PATH DESTPATH [--copy] [--link SOURCEFIELD=DESTFIELD|add|remove ...]");
+    const TGroupArguments args =
+        ParseArguments(arguments, {QStringLiteral("--link")}, {QStringLiteral("--copy")}, usage);
+    if (args.Positional.size() != 3)
+        Fail(esUsage, usage);
+    QList<QPair<QString, QString>> decisions;
+    for (const QString& link : args.All(QStringLiteral("--link"))) {
+        const qsizetype equals = link.indexOf(QLatin1Char('='));
+        if (equals <= 0 || equals + 1 >= link.size())
+            Fail(esUsage, QStringLiteral("--link takes SOURCEFIELD=DESTFIELD, SOURCEFIELD=add or SOURCEFIELD=remove"));
+        decisions.append({link.left(equals), link.mid(equals + 1)});
+    }
+    const bool copy = args.Flags.contains(QStringLiteral("--copy"));
+
+    TGroupSession session(args.Positional[0]);
+    const TNodeId item = session.Find(args.Positional[1]);
+    const TNodeId target = session.Find(args.Positional[2]);
+    const TGroupFields& sourceFields = session.Tree().GroupFields(item);
+    for (const auto& [source, destination] : decisions) {
+        if (FieldIndexByName(sourceFields, source) < 0)
+            Fail(esUsage, QStringLiteral("the group of \"%1\" has no field \"%2\"").arg(args.Positional[1], source));
+    }
+
+    // Why the transfer stopped, when it did.
+    QString stopped;
+    TGroupTransferHooks hooks;
+    hooks.Warn = [&stopped](const TGroupMessage& warning) { stopped = warning.Text(); };
+    hooks.SortContainer = [&session](TNodeId container) { SortChildren(session.Tree(), container, false); };
+    int rounds = 0;
+    hooks.DecideLinks = [&](TFieldsLinks& links) {
+        // Decisions do not change between rounds: a second round would only repeat the refusal.
+        if (rounds++ > 0)
+            return false;
+        const TNodeId group = session.Tree().GroupOf(target);
+        const TGroupFields& destination = session.Tree().GroupFields(group);
+        QStringList undecided;
+        const std::vector<int> rows = links.DialogRows();
+        // Each row is set from its --link alone, not from the defaults of the rows before it.
+        for (const int row : rows)
+            links.Source[size_t(row)].Link = lnRemove;
+        for (const int row : rows) {
+            const QString name = QString::fromUtf8(sourceFields.Names[size_t(row)]);
+            const auto decision = std::find_if(decisions.begin(), decisions.end(), [&](const auto& d) {
+                return d.first.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (decision == decisions.end()) {
+                undecided << name;
+                continue;
+            }
+            int link = FieldIndexByName(destination, decision->second);
+            if (link < 0 && decision->second.compare(QLatin1String("add"), Qt::CaseInsensitive) == 0)
+                link = lnAdd;
+            else if (link < 0 && decision->second.compare(QLatin1String("remove"), Qt::CaseInsensitive) == 0)
+                link = lnRemove;
+            const std::vector<int> choices = LinkChoices(links, destination, row);
+            if (std::find(choices.begin(), choices.end(), link) == choices.end()) {
+                stopped = QStringLiteral("\"%1\" cannot go to \"%2\"; choose one of: ").arg(name, decision->second);
+                QStringList names;
+                for (const int choice : choices)
+                    names << (choice >= 0       ? QString::fromUtf8(destination.Names[size_t(choice)])
+                              : choice == lnAdd ? QStringLiteral("add")
+                                                : QStringLiteral("remove"));
+                stopped += names.join(QStringLiteral(", "));
+                return false;
+            }
+            links.Source[size_t(row)].Link = link;
+        }
+        if (!undecided.isEmpty()) {
+            stopped = QStringLiteral("the fields %1 need a link: add --link FIELD=DESTFIELD, FIELD=add or "
+                                     "FIELD=remove for each")
+                          .arg(undecided.join(QStringLiteral(", ")));
+            return false;
+        }
+        return true;
+    };
+    const TStoreKey key = session.StoreKey();
+    session.Ops().SetGroupTransfer([&](TKVTree& tree, TNodeId what, TNodeId where, bool asCopy) {
+        return TransferToGroup(tree, what, where, {asCopy, false, !asCopy}, hooks, key).Done;
+    });
+    const TTreeResult result = session.Ops().MoveToFolder(item, target, copy);
+    if (!result.Done() && !stopped.isEmpty())
+        Fail(esRefused, stopped);
+    return session.Finish(result);
+}
+
+} // namespace kv::cli
