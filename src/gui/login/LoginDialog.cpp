@@ -1,0 +1,484 @@
+#include "gui/login/LoginDialog.h"
+
+#include "core/settings/Folders.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/OpenAccountSetup.h"
+#include "core/settings/Options.h"
+#include "core/storage/OpenAccount.h"
+#include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/StealthEdit.h"
+#include "gui/widgets/TranslateForm.h"
+#include "gui/widgets/VirtualKeyboard.h"
+#include "platform/Platform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+const QString kSection = QStringLiteral("frmLogin");
+
+// The drop-down and the password take at most this many characters.
+constexpr int kMaxInput = 255;
+
+QString LoginText(const QString& key) {
+    return GetText(kSection, key);
+}
+
+template <typename T>
+T* Named(T* object, const char* name) {
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+// Runs the dialog modally in its own loop, so that hiding it in the tray does not end it as
+// QDialog::exec() would.
+int RunModal(QDialog& dialog) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
+    return dialog.result();
+}
+
+} // namespace
+
+TfrmLogin::TfrmLogin(TLogonContext& context, TPlatform* platform, QWidget* parent)
+    : QDialog(parent), FContext(context), FPlatform(platform) {
+    setObjectName(kSection);
+    setWindowTitle(QStringLiteral("Log on to Korvane"));
+    ChooseAccountFile = [](QWidget* owner, const QString& filter) {
+        return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+    };
+    BuildControls();
+    BuildMoreMenu();
+    BuildTray();
+    FContext.LockMode = false;
+}
+
+TfrmLogin::~TfrmLogin() {
+    FContext.LockMode = false;
+}
+
+void TfrmLogin::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    layout->setSpacing(8);
+
+    FImage = Named(new QLabel(this), "imgLogo");
+    FImage->setAlignment(Qt::AlignCenter);
+    FImage->setAutoFillBackground(true);
+    QPalette imagePalette = FImage->palette();
+    imagePalette.setColor(QPalette::Window, Qt::white);
+    FImage->setPalette(imagePalette);
+    const QPixmap logo(QDir(FContext.Folders.Resources).filePath(QStringLiteral("Images/Logo.jpg")));
+    FImage->setPixmap(logo);
+    FImage->setFixedHeight(logo.isNull() ? 90 : logo.height() + 16);
+    layout->addWidget(FImage);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    layout->addLayout(body);
+    FGroup = Named(new QGroupBox(QStringLiteral("Log on"), this), "grpLogon");
+    body->addWidget(FGroup);
+    auto* grid = new QGridLayout(FGroup);
+    auto* accountLabel = Named(new QLabel(QStringLiteral("&Account:"), FGroup), "lblAccount");
+    FAccountBox = Named(new QComboBox(FGroup), "cbbAccount");
+    FAccountBox->setMinimumWidth(220);
+    FAccountBox->setMaxVisibleItems(12);
+    accountLabel->setBuddy(FAccountBox);
+    FHintButton = Named(new QToolButton(FGroup), "spdbtnHint");
+    FHintButton->setText(QStringLiteral("?"));
+    FHintButton->setAutoRaise(true);
+    auto* passwordLabel = Named(new QLabel(QStringLiteral("&Password:"), FGroup), "lblPassword");
+    FPassword = Named(new TStealthEdit(FGroup), "edt_Password");
+    FPassword->SetMaxLength(kMaxInput);
+    passwordLabel->setBuddy(FPassword);
+    FKeyboardButton = Named(new QToolButton(FGroup), "btnShowVirtualKB");
+    FKeyboardButton->setText(QStringLiteral("\u2328"));
+    FKeyboardButton->setAutoRaise(true);
+    grid->addWidget(accountLabel, 0, 0);
+    grid->addWidget(FAccountBox, 0, 1);
+    grid->addWidget(FHintButton, 0, 2);
+    grid->addWidget(passwordLabel, 1, 0);
+    grid->addWidget(FPassword, 1, 1);
+    grid->addWidget(FKeyboardButton, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    // OK, Exit, More... from the left; in lock mode "More..." is hidden and the other two move
+    // one place to the right.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 0, 10, 0);
+    buttons->addStretch(1);
+    FOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
+    FOk->setDefault(true);
+    FExit = Named(new QPushButton(QStringLiteral("Exit"), this), "btnCancel");
+    FMore = Named(new QPushButton(QStringLiteral("More..."), this), "btnMore");
+    for (QPushButton* button : {FOk, FExit, FMore}) {
+        button->setMinimumWidth(88);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(FAccountBox, &QComboBox::currentIndexChanged, this, &TfrmLogin::SelectionChanged);
+    connect(FAccountBox, &QComboBox::editTextChanged, this, &TfrmLogin::UpdateControls);
+    connect(FPassword, &TStealthEdit::PassChanged, this, &TfrmLogin::UpdateControls);
+    connect(FOk, &QPushButton::clicked, this, &TfrmLogin::OkClicked);
+    connect(FExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FHintButton, &QToolButton::clicked, this, &TfrmLogin::HintClicked);
+    connect(FKeyboardButton, &QToolButton::clicked, this, &TfrmLogin::KeyboardClicked);
+}
+
+void TfrmLogin::BuildMoreMenu() {
+    FMoreMenu = Named(new QMenu(this), "mnuMore");
+    const auto add = [this](const char* name, const char* text, bool enabled) {
+        QAction* action = Named(new QAction(QLatin1String(text), this), name);
+        action->setEnabled(enabled);
+        FMoreMenu->addAction(action);
+        return action;
+    };
+    const bool portable = FContext.Folders.Portable;
+    // The new-account wizard, backups, the removable-device wizard, the global options and the
+    // search directories have dialogs of their own that come later.
+    QAction* create = add("itmCreateNewAccount", "Create new account...", false);
+    create->setVisible(QFileInfo(FContext.Folders.Data).isWritable());
+    QAction* addExisting = add("itmAddExistingAccount", "Add existing account...", true);
+    addExisting->setVisible(!portable);
+    FDeleteAccount = add("itmDeleteAccountFromList", "Delete selected account from list", true);
+    FDeleteAccount->setVisible(!portable);
+    add("itmRestoreFromBackUp", "Restore from backup...", false);
+    add("itmInstallOnRemovableDevice", "Install on Removable Device...", false)->setVisible(!portable);
+    FMoreMenu->addSeparator();
+    add("itmGlobalOptions", "Global options...", false);
+    add("itmManageDirectories", "Manage directories...", false)->setVisible(!portable);
+    FMoreMenu->addSeparator();
+    FShowImage = add("itmShowImage", "Show Image", true);
+    FShowImage->setCheckable(true);
+    FShowImage->setChecked(FContext.Global.ShowImageOnLoginScreen);
+    FImage->setVisible(FShowImage->isChecked());
+    QAction* help = add("itmHelp", "Help", true);
+
+    connect(addExisting, &QAction::triggered, this, &TfrmLogin::AddExistingAccountClicked);
+    connect(FDeleteAccount, &QAction::triggered, this, &TfrmLogin::DeleteAccountClicked);
+    connect(FShowImage, &QAction::toggled, this, &TfrmLogin::ShowImageToggled);
+    connect(help, &QAction::triggered, this, &TfrmLogin::HelpClicked);
+    connect(FMore, &QPushButton::clicked, this, [this] {
+        // Below the button, a little lower than its bottom edge.
+        FMoreMenu->popup(FMore->mapToGlobal(QPoint(0, FMore->height() + 4)));
+    });
+}
+
+void TfrmLogin::BuildTray() {
+    FTrayMenu = Named(new QMenu(this), "mnuTray");
+    FTrayFirst = Named(new QAction(LoginText(QStringLiteral("strMinimize")), this), "itmTrayRestore");
+    QAction* help = Named(new QAction(QStringLiteral("Show help"), this), "itmTrayShowHelp");
+    QAction* exit = Named(new QAction(QStringLiteral("Exit"), this), "itmTrayExit");
+    FTrayMenu->addAction(FTrayFirst);
+    FTrayMenu->addSeparator();
+    FTrayMenu->addAction(help);
+    FTrayMenu->addAction(exit);
+    connect(FTrayMenu, &QMenu::aboutToShow, this, &TfrmLogin::UpdateTrayMenu);
+    connect(FTrayFirst, &QAction::triggered, this, &TfrmLogin::TrayFirstItemClicked);
+    connect(help, &QAction::triggered, this, &TfrmLogin::HelpClicked);
+    connect(exit, &QAction::triggered, this, [this] {
+        if (FTray)
+            FTray->hide();
+        reject();
+    });
+
+    FTray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    FTray->setToolTip(QStringLiteral("Korvane"));
+    FTray->setContextMenu(FTrayMenu);
+    connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            TrayClicked();
+    });
+}
+
+bool TfrmLogin::TrayIconVisible() const {
+    return FTray && FTray->isVisible();
+}
+
+bool TfrmLogin::ImageShown() const {
+    return FShowImage->isChecked();
+}
+
+void TfrmLogin::SetupLogon(const QString& fixedFile) {
+    FContext.LockMode = false;
+    FFixed = !fixedFile.isEmpty();
+    FMore->setVisible(true);
+    FAccountBox->setEnabled(!FFixed);
+    FMore->setEnabled(!FFixed);
+    const bool tray = FContext.Global.ShowIconInSystrayWhenNotLoggingOn && FPlatform && FPlatform->IsTrayAvailable();
+    FTray->setVisible(tray);
+    if (FFixed)
+        ApplyList(FixedAccountList(fixedFile, FContext.Folders));
+    else
+        FillList();
+    FPassword->Clear();
+}
+
+void TfrmLogin::SetupLock(const QString& accountName, const QString& accountFile) {
+    FContext.LockMode = true;
+    FFixed = true;
+    FAccountBox->setEnabled(false);
+    FMore->setVisible(false);
+    FTray->setVisible(FContext.Options.TrayIconVisible && FPlatform && FPlatform->IsTrayAvailable());
+    ApplyList(LockAccountList(accountName, accountFile));
+    FPassword->Clear();
+}
+
+void TfrmLogin::FillList() {
+    // The global settings file as it is now: the "More..." commands and other copies change it.
+    TIniFile settings;
+    settings.Load(FContext.Folders.GlobalSettingsFile());
+    TGlobalOptions global(FContext.Folders);
+    global.Load(FContext.Folders.GlobalSettingsFile());
+    const QString last = global.LastAccountName.isEmpty() ? FContext.Global.LastAccountName : global.LastAccountName;
+    ApplyList(FillAccountList(FContext.Folders, settings, last));
+}
+
+void TfrmLogin::ApplyList(const TLogonAccountList& list) {
+    FUpdatingList = true;
+    FAccounts = list;
+    FAccountBox->clear();
+    for (const QString& name : list.Names)
+        FAccountBox->addItem(name);
+    FAccountBox->setCurrentIndex(list.Selected);
+    FUpdatingList = false;
+    SelectionChanged(FAccountBox->currentIndex());
+}
+
+void TfrmLogin::SelectionChanged(int index) {
+    if (FUpdatingList)
+        return;
+    FAccounts.Selected = index;
+    if (!FContext.LockMode && index >= 0)
+        Language()->SetCurrentLanguage(LogonLanguageFor(FAccounts.SelectedPath(), FContext.Global.DefaultLanguage));
+    Translate();
+    UpdateControls();
+}
+
+void TfrmLogin::Translate() {
+    TranslateForm(this);
+    if (FContext.LockMode) {
+        setWindowTitle(LoginText(QStringLiteral("strLockFormCaption")));
+        FGroup->setTitle(LoginText(QStringLiteral("strPleaseEnterPasswordForSelectedAccount")));
+    }
+    FHintButton->setToolTip(LoginText(QStringLiteral("strspdbtnHint")));
+    FKeyboardButton->setToolTip(GetText(QStringLiteral("Global"), QStringLiteral("strbtnShowVirtualKBHint")));
+    UpdateTrayMenu();
+}
+
+void TfrmLogin::UpdateControls() {
+    FOk->setEnabled(LogonOkEnabled(FAccountBox->currentText(), FPassword->Pass()));
+    FHintButton->setVisible(FAccountBox->currentIndex() >= 0);
+    FDeleteAccount->setEnabled(FAccountBox->currentIndex() >= 0);
+}
+
+void TfrmLogin::OkClicked() {
+    if (!FOk->isEnabled())
+        return;
+    TLogonRequest request;
+    request.Accounts = FAccounts;
+    request.Accounts.Selected = FAccountBox->currentIndex();
+    request.AccountText = FAccountBox->currentText();
+    request.Password = FPassword->Pass().toUtf8();
+    TLogonCallbacks callbacks;
+    callbacks.AskOpenNewer = [this](const QString& text) { return QXDialogs::WarningQuestion(text, this); };
+    callbacks.UserIdentity = [this]() -> std::optional<QByteArray> {
+        return FPlatform && FPlatform->HasUserIdentifiers() ? FPlatform->UserIdentity() : std::nullopt;
+    };
+    TLogonOutcome outcome = RunLogonChecks(FContext, request, callbacks);
+    if (!outcome.Accepted) {
+        if (outcome.HideTray)
+            FTray->hide();
+        if (!outcome.Error.isEmpty())
+            QXDialogs::Error(outcome.Error, this);
+        if (outcome.ClearPassword)
+            FPassword->Clear();
+        FPassword->setFocus();
+        return;
+    }
+    if (!outcome.Warning.isEmpty())
+        QXDialogs::Warning(outcome.Warning, this);
+    if (outcome.ReadOnly)
+        FContext.Options.ReadOnly = true;
+    FPassword->SetPass(QString::fromUtf8(outcome.Password));
+    FOutcome = std::move(outcome);
+    accept();
+}
+
+void TfrmLogin::HintClicked() {
+    const TLogonMessage message = AccountHintMessage(FContext, FAccounts.SelectedPath(), FAccountBox->currentText());
+    if (message.Error)
+        QXDialogs::Error(message.Text, this);
+    else
+        QXDialogs::Information(message.Text, this);
+}
+
+void TfrmLogin::KeyboardClicked() {
+    const QString layouts = QDir(FContext.Folders.Resources).filePath(QStringLiteral("Layouts"));
+    const bool global = !FContext.LockMode;
+    TVirtualKeyboard keyboard(
+        this, global, layouts,
+        global ? FContext.Global.VirtualKeyboardLayoutFileName : FContext.Options.VirtualKeyboardLayoutFileName,
+        global ? TVirtualKeyboard::StoreInGlobalOptions(FContext.Global)
+               : TVirtualKeyboard::StoreInOptions(FContext.Options, FContext.Account.SettingsFile()));
+    if (keyboard.Execute(FPassword) == QDialog::Accepted)
+        FOk->click();
+}
+
+void TfrmLogin::ShowImageToggled(bool shown) {
+    const int shift = FImage->height() / 2;
+    FImage->setVisible(shown);
+    if (isVisible())
+        move(x(), y() + (shown ? -shift : shift));
+    FContext.Global.ShowImageOnLoginScreen = shown;
+    SaveGlobalOptions();
+}
+
+void TfrmLogin::AddExistingAccountClicked() {
+    const QString filter = LoginText(QStringLiteral("strPWDDescription")) + QStringLiteral(" (*.pwd)");
+    const QString file = ChooseAccountFile ? ChooseAccountFile(this, filter) : QString();
+    if (file.isEmpty())
+        return;
+    TIniFile settings;
+    settings.Load(FContext.Folders.GlobalSettingsFile());
+    const QString refusal = AddExistingAccount(settings, FContext.Folders, FContext.Global, file);
+    if (!refusal.isEmpty()) {
+        QXDialogs::Warning(LoginText(refusal), this);
+        return;
+    }
+    settings.Save(FContext.Folders.GlobalSettingsFile());
+    SaveGlobalOptions();
+    FillList();
+}
+
+void TfrmLogin::DeleteAccountClicked() {
+    const QString path = FAccounts.SelectedPath();
+    if (path.isEmpty())
+        return;
+    TIniFile settings;
+    settings.Load(FContext.Folders.GlobalSettingsFile());
+    if (IsInAccountFolder(path, FContext.Folders, settings)) {
+        QXDialogs::Warning(LoginText(QStringLiteral("msgCanotDeleteAccountFromList")), this);
+        return;
+    }
+    if (!QXDialogs::Question(LoginText(QStringLiteral("msgDeleteAccountFromListConfirmation")), this))
+        return;
+    if (RemoveAdditionalAccount(settings, path))
+        settings.Save(FContext.Folders.GlobalSettingsFile());
+    FillList();
+}
+
+void TfrmLogin::HelpClicked() {
+    // Help topic 319: the log-on dialog's page of the shipped help.
+    const QString help = QDir(FContext.Folders.Resources).filePath(QStringLiteral("help/index.html"));
+    if (FPlatform && QFileInfo(help).isFile()) {
+        QUrl url = QUrl::fromLocalFile(help);
+        url.setFragment(QStringLiteral("319"));
+        FPlatform->OpenUrl(url);
+    }
+}
+
+void TfrmLogin::SaveGlobalOptions() {
+    FContext.Global.Save(FContext.Folders.GlobalSettingsFile());
+}
+
+void TfrmLogin::TrayClicked() {
+    // While the dialog waits in the tray before it was ever shown, the first click only marks it.
+    if (!FShown) {
+        FShown = true;
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmLogin::UpdateTrayMenu() {
+    const bool visible = isVisible() && !isMinimized();
+    FTrayFirst->setText(LoginText(visible ? QStringLiteral("strMinimize") : QStringLiteral("strRestore")));
+    FTrayFirst->setEnabled(isEnabled());
+}
+
+void TfrmLogin::TrayFirstItemClicked() {
+    if (isVisible() && !isMinimized()) {
+        showMinimized();
+    } else {
+        FShown = true;
+        TrayClicked();
+    }
+}
+
+void TfrmLogin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FShown = true;
+    raise();
+    activateWindow();
+    FPassword->setFocus();
+}
+
+void TfrmLogin::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // Minimising goes to the tray while a tray host runs and the options ask for it;
+    // otherwise the dialog stays minimised in the taskbar and remains reachable.
+    const bool toTray = FContext.LockMode ? FContext.Options.MinimizeToTray && FContext.Options.TrayIconVisible
+                                          : FContext.Global.ShowIconInSystrayWhenNotLoggingOn;
+    if (toTray && FPlatform && FPlatform->IsTrayAvailable()) {
+        FTray->show();
+        QTimer::singleShot(0, this, [this] { hide(); });
+    }
+}
+
+bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString& fixedFile, QWidget* parent) {
+    context.Options.ReadOnly = false;
+    TfrmLogin dialog(context, platform, parent);
+    dialog.SetupLogon(fixedFile);
+    if (RunModal(dialog) != QDialog::Accepted)
+        return false;
+    const TLogonOutcome& outcome = dialog.Outcome();
+    // Loading the account's options must not undo what the log-on decided.
+    SetOpenAccount(context.Account, context.Global, context.Options, dialog.ChosenPath(), outcome.Password,
+                   outcome.Method, false);
+    context.Options.ReadOnly = outcome.ReadOnly;
+    return true;
+}
+
+bool ShowLockDialog(TLogonContext& context, TPlatform* platform, QWidget* parent) {
+    TfrmLogin dialog(context, platform, parent);
+    dialog.SetupLock(context.Account.Name(), context.Account.AccountFile());
+    const bool readOnly = context.Options.ReadOnly;
+    const bool unlocked = RunModal(dialog) == QDialog::Accepted;
+    context.Options.ReadOnly = readOnly;
+    return unlocked;
+}
+
+} // namespace kv

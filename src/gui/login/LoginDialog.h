@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/login/LogonChecks.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+
+namespace kv {
+
+class TPlatform;
+class TStealthEdit;
+
+// The log-on dialog: the user picks a known account and types its master password. In lock
+// mode the same dialog hides an open account until its password is typed again. Every
+// decision is taken by the log-on checks of the core; the form collects input and shows
+// results. Control names are the language file's keys of section "frmLogin".
+class TfrmLogin : public QDialog {
+    Q_OBJECT
+public:
+    // `platform` may be null (no tray, no identity).
+    TfrmLogin(TLogonContext& context, TPlatform* platform, QWidget* parent = nullptr);
+    ~TfrmLogin() override;
+
+    // The normal list of known accounts, or only `fixedFile` (named on the command line) with
+    // the drop-down and "More..." disabled. The password is emptied.
+    void SetupLogon(const QString& fixedFile = QString());
+    // Lock mode for the open account: only it in the list, "More..." hidden.
+    void SetupLock(const QString& accountName, const QString& accountFile);
+
+    bool LockMode() const { return FContext.LockMode; }
+    // After OK: the outcome of the checks (password, method, read-only) and the chosen file.
+    const TLogonOutcome& Outcome() const { return FOutcome; }
+    QString ChosenPath() const { return FAccounts.SelectedPath(); }
+    const TLogonAccountList& Accounts() const { return FAccounts; }
+
+    // Whether the tray icon is shown while the dialog runs.
+    bool TrayIconVisible() const;
+    bool ImageShown() const;
+    // The dialog has been shown (or the tray icon clicked while it waited in the tray).
+    bool WasShown() const { return FShown; }
+
+    // Where "Add existing account..." asks for the file; a test replaces it.
+    std::function<QString(QWidget* parent, const QString& filter)> ChooseAccountFile;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMoreMenu();
+    void BuildTray();
+    void FillList();
+    void ApplyList(const TLogonAccountList& list);
+    void SelectionChanged(int index);
+    void Translate();
+    void UpdateControls();
+    void OkClicked();
+    void HintClicked();
+    void KeyboardClicked();
+    void ShowImageToggled(bool shown);
+    void AddExistingAccountClicked();
+    void DeleteAccountClicked();
+    void HelpClicked();
+    void TrayClicked();
+    void TrayFirstItemClicked();
+    void UpdateTrayMenu();
+    void SaveGlobalOptions();
+
+    TLogonContext& FContext;
+    TPlatform* FPlatform;
+    TLogonAccountList FAccounts;
+    TLogonOutcome FOutcome;
+    bool FFixed = false;
+    bool FShown = false;
+    bool FUpdatingList = false;
+
+    QLabel* FImage = nullptr;
+    QGroupBox* FGroup = nullptr;
+    QComboBox* FAccountBox = nullptr;
+    TStealthEdit* FPassword = nullptr;
+    QToolButton* FHintButton = nullptr;
+    QToolButton* FKeyboardButton = nullptr;
+    QPushButton* FOk = nullptr;
+    QPushButton* FExit = nullptr;
+    QPushButton* FMore = nullptr;
+    QMenu* FMoreMenu = nullptr;
+    QAction* FShowImage = nullptr;
+    QAction* FDeleteAccount = nullptr;
+    QSystemTrayIcon* FTray = nullptr;
+    QMenu* FTrayMenu = nullptr;
+    QAction* FTrayFirst = nullptr;
+};
+
+// Runs the log-on dialog modally (fixed to `fixedFile` when not empty). On OK the account is
+// made the open one (SetOpenAccount) with the session read-only when the checks said so.
+// True when an account was opened; false for "Exit".
+bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString& fixedFile, QWidget* parent = nullptr);
+
+// Runs the dialog in lock mode for the open account. True when its password was typed again;
+// false for "Exit".
+bool ShowLockDialog(TLogonContext& context, TPlatform* platform, QWidget* parent = nullptr);
+
+} // namespace kv

@@ -1,0 +1,291 @@
+#include "gui/login/LoginDialog.h"
+
+#include "core/settings/Folders.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/Tree.h"
+#include "gui/main/MainWindowStub.h"
+#include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/StealthEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using QXDialogs::TDialogKind;
+
+QString Text(const char* key) {
+    return GetText(QStringLiteral("frmLogin"), QLatin1String(key));
+}
+
+void WriteText(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class LoginDialogTest : public ::testing::Test {
+protected:
+    LoginDialogTest()
+        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
+          FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
+          FOptions(FFolders), FContext{FPlugins, FAccount, FGlobal, FOptions, FFolders, FSettings} {
+        auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
+        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
+        SetLanguage(language);
+        QXDialogs::ResetScript();
+        FAccounts = FFolders.Data + QStringLiteral("Accounts/");
+    }
+    ~LoginDialogTest() override {
+        QXDialogs::ResetScript();
+        SetLanguage(nullptr);
+    }
+
+    static TFolders MakeFolders(const QString& root) {
+        TFolders folders;
+        folders.Program = root + QStringLiteral("program/");
+        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
+        folders.Plugins = folders.Program;
+        folders.Data = root + QStringLiteral("data/");
+        folders.Documents = root + QStringLiteral("documents/");
+        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
+        QDir().mkpath(folders.Program + QStringLiteral("Accounts"));
+        return folders;
+    }
+
+    QString Write(const QString& name, const QByteArray& password, const QString& hint = QString()) {
+        TStorageEnvironment env;
+        env.Plugins = &FPlugins;
+        TAccountFileContent content;
+        content.Password = password;
+        content.Payload = EmptyAccountPayload();
+        content.Method = QStringLiteral("Default-None");
+        content.Hint = hint;
+        const QString path = FAccounts + name + QStringLiteral(".pwd");
+        EXPECT_TRUE(WriteAccountFile(env, path, content, false));
+        return path;
+    }
+
+    template <typename T>
+    T* Child(TfrmLogin& dialog, const char* name) {
+        T* child = dialog.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    QTemporaryDir FDir;
+    TFolders FFolders;
+    QString FAccounts;
+    TPluginHost FPlugins;
+    TOpenAccount FAccount;
+    TGlobalOptions FGlobal;
+    TOptions FOptions;
+    TIniFile FSettings;
+    TLogonContext FContext;
+};
+
+TEST_F(LoginDialogTest, OkFollowsBothFieldsAndTheHintButtonShowsTheHint) {
+    Write(QStringLiteral("Home"), "pw", QStringLiteral("the cat's name"));
+    Write(QStringLiteral("Work"), "pw");
+    FGlobal.LastAccountName = FAccounts + QStringLiteral("work.pwd");
+    TfrmLogin dialog(FContext, nullptr);
+    dialog.SetupLogon();
+    auto* accounts = Child<QComboBox>(dialog, "cbbAccount");
+    auto* password = Child<TStealthEdit>(dialog, "edt_Password");
+    auto* ok = Child<QPushButton>(dialog, "btnOK");
+    auto* hint = Child<QToolButton>(dialog, "spdbtnHint");
+    ASSERT_EQ(accounts->count(), 2);
+    EXPECT_EQ(accounts->currentText(), QStringLiteral("Work")) << "the last account is preselected";
+    EXPECT_FALSE(ok->isEnabled());
+    password->SetPass(QStringLiteral("x"));
+    EXPECT_TRUE(ok->isEnabled());
+    accounts->setCurrentIndex(-1);
+    EXPECT_FALSE(ok->isEnabled()) << "no account";
+    EXPECT_TRUE(hint->isHidden()) << "the hint button needs a selection";
+
+    accounts->setCurrentIndex(0);
+    EXPECT_FALSE(hint->isHidden());
+    hint->click();
+    accounts->setCurrentIndex(1);
+    hint->click();
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].Kind, TDialogKind::dkInformation);
+    EXPECT_EQ(shown[0].Text, QStringLiteral("the cat's name"));
+    EXPECT_EQ(shown[1].Text, Text("strNoHintAvailable"));
+}
+
+TEST_F(LoginDialogTest, OkShowsTheFirstRefusalAndKeepsTheDialogOpen) {
+    const QString home = Write(QStringLiteral("Home"), "pw");
+    TfrmLogin dialog(FContext, nullptr);
+    dialog.SetupLogon();
+    auto* password = Child<TStealthEdit>(dialog, "edt_Password");
+    auto* ok = Child<QPushButton>(dialog, "btnOK");
+
+    password->SetPass(QStringLiteral("wrong"));
+    ok->click();
+    QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Kind, TDialogKind::dkError);
+    EXPECT_EQ(shown[0].Text, Text("msgIncorrectPassword"));
+    EXPECT_TRUE(password->Pass().isEmpty()) << "a wrong password is emptied";
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    // A newer file: the warning question first; no leaves the dialog open, yes opens it.
+    QByteArray bytes;
+    {
+        QFile file(home);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    bytes.replace(0, 8, "KV02.901");
+    WriteText(home, bytes);
+    password->SetPass(QStringLiteral("pw"));
+    QXDialogs::ScriptAnswer(false);
+    ok->click();
+    shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Kind, TDialogKind::dkWarningQuestion);
+    EXPECT_EQ(shown[0].Text, Text("msgAccountCreatedInNewVersion"));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(password->Pass(), QStringLiteral("pw")) << "declining keeps the password";
+
+    QXDialogs::ScriptAnswer(true);
+    ok->click();
+    EXPECT_EQ(QXDialogs::TakeShown().size(), 1);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Outcome().Method, QStringLiteral("Default-None"));
+    EXPECT_TRUE(QFile::exists(FAccounts + QStringLiteral("Home.bak")));
+
+    // Two accounts of one name: refused before anything else.
+    Write(QStringLiteral("HOME"), "pw");
+    QFile::rename(FAccounts + QStringLiteral("HOME.pwd"), FFolders.Program + QStringLiteral("Accounts/HOME.pwd"));
+    TfrmLogin again(FContext, nullptr);
+    again.SetupLogon();
+    Child<TStealthEdit>(again, "edt_Password")->SetPass(QStringLiteral("pw"));
+    Child<QPushButton>(again, "btnOK")->click();
+    shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, Text("msgWarningAccountsWithSameNames"));
+    EXPECT_FALSE(again.TrayIconVisible());
+}
+
+TEST_F(LoginDialogTest, LanguageFollowsTheSelectedAccount) {
+    Write(QStringLiteral("Home"), "pw");
+    Write(QStringLiteral("Work"), "pw");
+    WriteText(FAccounts + QStringLiteral("Work.ini"), "[Common]\nLanguage=deu.lng\n");
+    TfrmLogin dialog(FContext, nullptr);
+    dialog.SetupLogon();
+    auto* accounts = Child<QComboBox>(dialog, "cbbAccount");
+    auto* ok = Child<QPushButton>(dialog, "btnCancel");
+    auto* label = Child<QLabel>(dialog, "lblAccount");
+    const TLanguage& language = *Language();
+
+    const struct {
+        int Index;
+        const char* File;
+    } steps[] = {{1, "deu.lng"}, {0, "eng.lng"}, {1, "deu.lng"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.File);
+        accounts->setCurrentIndex(step.Index);
+        const QString file = QLatin1String(step.File);
+        const auto read = [&](const char* key) { return language.ReadFromFile(file, "frmLogin", key); };
+        EXPECT_EQ(dialog.windowTitle(), read("strFormCaption"));
+        EXPECT_EQ(ok->text(), read("btnCancel"));
+        EXPECT_EQ(label->text(), read("lblAccount"));
+        EXPECT_EQ(Child<QToolButton>(dialog, "spdbtnHint")->toolTip(), read("strspdbtnHint"));
+    }
+    EXPECT_NE(language.ReadFromFile("deu.lng", "frmLogin", "btnCancel"),
+              language.ReadFromFile("eng.lng", "frmLogin", "btnCancel"));
+}
+
+TEST_F(LoginDialogTest, LockModeShowsOnlyTheOpenAccount) {
+    Write(QStringLiteral("Home"), "pw");
+    const QString work = Write(QStringLiteral("Work"), "secret");
+    FAccount.SetFolder(FAccounts);
+    FAccount.SetName(QStringLiteral("Work"));
+    FOptions.ReadOnly = true;
+
+    TfrmLogin dialog(FContext, nullptr);
+    dialog.SetupLock(FAccount.Name(), FAccount.AccountFile());
+    EXPECT_TRUE(dialog.LockMode());
+    auto* accounts = Child<QComboBox>(dialog, "cbbAccount");
+    EXPECT_EQ(accounts->count(), 1);
+    EXPECT_EQ(accounts->currentText(), QStringLiteral("Work"));
+    EXPECT_FALSE(accounts->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>(dialog, "btnMore")->isHidden());
+    EXPECT_FALSE(Child<QToolButton>(dialog, "spdbtnHint")->isHidden());
+    EXPECT_EQ(dialog.windowTitle(), Text("strLockFormCaption"));
+    EXPECT_EQ(Child<QGroupBox>(dialog, "grpLogon")->title(), Text("strPleaseEnterPasswordForSelectedAccount"));
+
+    // Only the open account's own password unlocks; no read-only warning repeats.
+    auto* password = Child<TStealthEdit>(dialog, "edt_Password");
+    password->SetPass(QStringLiteral("pw"));
+    Child<QPushButton>(dialog, "btnOK")->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    password->SetPass(QStringLiteral("secret"));
+    Child<QPushButton>(dialog, "btnOK")->click();
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1) << "only the wrong password";
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.ChosenPath(), work);
+    EXPECT_TRUE(FOptions.ReadOnly) << "a lock keeps the session's read-only state";
+}
+
+TEST_F(LoginDialogTest, ShowImageIsStoredInTheGlobalOptions) {
+    Write(QStringLiteral("Home"), "pw");
+    FGlobal.ShowImageOnLoginScreen = false;
+    TfrmLogin dialog(FContext, nullptr);
+    dialog.SetupLogon();
+    auto* image = Child<QLabel>(dialog, "imgLogo");
+    EXPECT_TRUE(image->isHidden());
+    EXPECT_FALSE(image->pixmap().isNull()) << "Images/Logo.jpg is loaded";
+    Child<QAction>(dialog, "itmShowImage")->trigger();
+    EXPECT_FALSE(image->isHidden());
+    TGlobalOptions stored(FFolders);
+    stored.Load(FFolders.GlobalSettingsFile());
+    EXPECT_TRUE(stored.ShowImageOnLoginScreen);
+    for (const char* later : {"itmCreateNewAccount", "itmRestoreFromBackUp", "itmInstallOnRemovableDevice",
+                              "itmGlobalOptions", "itmManageDirectories"})
+        EXPECT_FALSE(Child<QAction>(dialog, later)->isEnabled()) << later;
+}
+
+TEST_F(LoginDialogTest, LogonOpensTheAccountInTheMainWindow) {
+    Write(QStringLiteral("Home"), "pw");
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<TStealthEdit*>(QStringLiteral("edt_Password"))->SetPass(QStringLiteral("pw"));
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    ASSERT_TRUE(ShowLogonDialog(FContext, nullptr, QString()));
+    EXPECT_EQ(FAccount.Name(), QStringLiteral("Home"));
+    EXPECT_EQ(FAccount.Password(), QByteArray("pw"));
+
+    TfrmMainStub window(FAccount, FPlugins);
+    EXPECT_TRUE(window.LoadAccount());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvane - Home"));
+    EXPECT_EQ(window.View()->model()->rowCount(), window.Tree().ChildCount(kNoNode));
+}
+
+} // namespace
+} // namespace kv
