@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdio>
+
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -58,16 +60,28 @@ int main(int argc, char* argv[]) {
     };
     hooks.OnCommand = [&](const TInstanceMessage& message) {
         switch (message.Command) {
-        case icRestore:
-            if (window) {
-                window->showNormal();
-                window->raise();
-                window->activateWindow();
-                platform.ActivateWindow(window->winId());
+        case icRestore: {
+            // The main window, or before it exists the log-on dialog.
+            QWidget* target = window ? window.data() : QApplication::activeModalWidget();
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (!target && widget->isWindow() && !widget->isHidden())
+                    target = widget;
+            if (target) {
+                target->showNormal();
+                target->raise();
+                target->activateWindow();
+                platform.ActivateWindow(target->winId());
             }
             break;
+        }
         case icSaveAndEnd:
         case icEnd:
+            // Before the main window exists (log-on dialog) nothing is pending: end at once,
+            // even from inside a modal dialog.
+            if (!window) {
+                std::fflush(nullptr);
+                ::_exit(0);
+            }
             // Nothing is pending yet in this window; the session's save comes with the main window.
             endRequested = true;
             QApplication::quit();

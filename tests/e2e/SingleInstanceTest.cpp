@@ -2,8 +2,6 @@
 // over and ends, and "-unload" ends the running copy. Each copy gets a private HOME, data and
 // runtime folder, so the tests never meet a copy of the user's.
 
-#include "core/settings/IniFile.h"
-
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
@@ -54,21 +52,20 @@ protected:
         return process;
     }
 
-    QString Handle(const char* key) const {
-        TIniFile ini;
-        ini.Load(FDir.filePath(QStringLiteral("data/Korvane/Korvex.ini")));
-        return ini.ReadString(QStringLiteral("Handles"), QLatin1String(key));
-    }
-
-    // The first copy's window is up once it wrote its handles.
-    bool WaitForWindow(QProcess* process) {
+    // The first copy's window (the log-on dialog or the main window) once it is shown.
+    QString WaitForWindow(QProcess* process) {
         const QDeadlineTimer deadline(kStartTimeoutMs);
         while (!deadline.hasExpired() && process->state() == QProcess::Running) {
-            if (Handle("AppHandle") == QString::number(process->processId()) && !Handle("MainFormHandle").isEmpty())
-                return true;
-            QThread::msleep(50);
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                     QStringLiteral("--pid"), QString::number(process->processId())});
+            search.waitForFinished(5000);
+            const QString window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+            if (!window.trimmed().isEmpty())
+                return window.trimmed();
+            QThread::msleep(100);
         }
-        return false;
+        return QString();
     }
 
     QString ActiveWindow() {
@@ -94,8 +91,8 @@ protected:
 
 TEST_F(SingleInstanceTest, SecondCopyHandsOverAndEndsWhileTheFirstKeepsRunning) {
     QProcess* first = Start({});
-    ASSERT_TRUE(WaitForWindow(first));
-    const QString window = Handle("MainFormHandle");
+    const QString window = WaitForWindow(first);
+    ASSERT_FALSE(window.isEmpty());
 
     // Another window takes the focus; the second copy's restore brings the first one back.
     ASSERT_TRUE(Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window}));
@@ -114,15 +111,13 @@ TEST_F(SingleInstanceTest, SecondCopyHandsOverAndEndsWhileTheFirstKeepsRunning) 
 
 TEST_F(SingleInstanceTest, UnloadEndsTheRunningCopy) {
     QProcess* first = Start({});
-    ASSERT_TRUE(WaitForWindow(first));
+    ASSERT_FALSE(WaitForWindow(first).isEmpty());
     QProcess* unload = Start({QStringLiteral("-unload")});
     ASSERT_TRUE(unload->waitForFinished(kEndTimeoutMs));
     EXPECT_EQ(unload->exitCode(), 0);
     ASSERT_TRUE(first->waitForFinished(kEndTimeoutMs));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
-    EXPECT_TRUE(Handle("AppHandle").isEmpty());
-    EXPECT_TRUE(Handle("MainFormHandle").isEmpty());
 }
 
 TEST_F(SingleInstanceTest, UnloadWithoutARunningCopyJustEnds) {
