@@ -26,9 +26,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
@@ -90,11 +92,12 @@ void TfrmLogin::BuildControls() {
 
     FImage = Named(new QLabel(this), "imgLogo");
     FImage->setAlignment(Qt::AlignCenter);
+    const QPixmap logo(QDir(FContext.Folders.Resources).filePath(QStringLiteral("Images/Logo.jpg")));
+    // The band around the picture takes the picture's own edge colour, so it reads as one banner.
     FImage->setAutoFillBackground(true);
     QPalette imagePalette = FImage->palette();
-    imagePalette.setColor(QPalette::Window, Qt::white);
+    imagePalette.setColor(QPalette::Window, logo.isNull() ? QColor(Qt::white) : QColor(logo.toImage().pixel(0, 0)));
     FImage->setPalette(imagePalette);
-    const QPixmap logo(QDir(FContext.Folders.Resources).filePath(QStringLiteral("Images/Logo.jpg")));
     FImage->setPixmap(logo);
     FImage->setFixedHeight(logo.isNull() ? 90 : logo.height() + 16);
     layout->addWidget(FImage);
@@ -112,6 +115,8 @@ void TfrmLogin::BuildControls() {
     accountLabel->setBuddy(FAccountBox);
     FHintButton = Named(new QToolButton(FGroup), "spdbtnHint");
     FHintButton->setText(QStringLiteral("?"));
+    FHintButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
+    FHintButton->setIconSize(QSize(18, 18));
     FHintButton->setAutoRaise(true);
     auto* passwordLabel = Named(new QLabel(QStringLiteral("&Password:"), FGroup), "lblPassword");
     FPassword = Named(new TStealthEdit(FGroup), "edt_Password");
