@@ -1,12 +1,15 @@
 #include "gui/widgets/StealthEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -184,6 +187,32 @@ TEST_F(StealthEditTest, PasteInsertsAtTheCaretWithinMaxLength) {
     QApplication::clipboard()->setText(QStringLiteral("line one\r\nline two"));
     Press(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(FEdit->Pass(), QStringLiteral("line one"));
+}
+
+TEST_F(StealthEditTest, ContextMenuPastesAndDeletesThroughTheSecret) {
+    FEdit->SetPass(QStringLiteral("abcd"));
+    QApplication::clipboard()->setText(QStringLiteral("XY"));
+    auto choose = [&](const char* action) {
+        QTimer::singleShot(0, [action] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            QAction* chosen = popup->findChild<QAction*>(QLatin1String(action));
+            ASSERT_NE(chosen, nullptr) << action;
+            EXPECT_TRUE(chosen->isEnabled()) << action;
+            chosen->trigger();
+            popup->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), FEdit->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(FEdit, &event);
+    };
+    FEdit->setSelection(1, 2);
+    choose("actPaste");
+    EXPECT_EQ(FEdit->Pass(), QStringLiteral("aXYd"));
+    EXPECT_EQ(FEdit->text(), QStringLiteral("****"));
+    FEdit->setSelection(0, 1);
+    choose("actDelete");
+    EXPECT_EQ(FEdit->Pass(), QStringLiteral("XYd"));
+    EXPECT_EQ(FEdit->text(), QStringLiteral("***"));
 }
 
 TEST_F(StealthEditTest, ReadOnlyAndBlockedInputKeepTheSecret) {

@@ -118,7 +118,9 @@ int TStealthEdit::RoomLeft() const {
 
 void TStealthEdit::Refresh(int caret) {
     // setText also drops the edit control's undo history, so no earlier text can come back.
-    setText(FShowPass ? FPass : QString(CharacterCount(), QLatin1Char('*')));
+    // A shown secret goes in as a copy of its own, so that FPass never shares its buffer with
+    // the control and can always be wiped.
+    setText(FShowPass ? QString(FPass.constData(), FPass.size()) : QString(CharacterCount(), QLatin1Char('*')));
     setCursorPosition(VisiblePosition(caret));
 }
 
@@ -330,8 +332,14 @@ void TStealthEdit::contextMenuEvent(QContextMenuEvent* event) {
     QAction* actPaste = menu.addAction(GetText(kSection, QStringLiteral("strPaste")), this, [this] { PasteFrom(); });
     actPaste->setObjectName(QStringLiteral("actPaste"));
     actPaste->setEnabled(!isReadOnly() && !QApplication::clipboard()->text().isEmpty());
-    QAction* actDelete =
-        menu.addAction(GetText(kSection, QStringLiteral("strDelete")), this, [this] { RemoveSelection(); });
+    // The selection as it was when the menu opened: closing a popup may clear it before the
+    // chosen action runs.
+    const int first = CharacterAt(selectionStart());
+    const int last = hasSelectedText() ? CharacterAt(selectionEnd()) : first;
+    QAction* actDelete = menu.addAction(GetText(kSection, QStringLiteral("strDelete")), this, [this, first, last] {
+        if (last > first && last <= CharacterCount())
+            RemoveCharacters(first, last - first, first);
+    });
     actDelete->setObjectName(QStringLiteral("actDelete"));
     actDelete->setEnabled(!isReadOnly() && hasSelectedText());
     menu.addSeparator();
