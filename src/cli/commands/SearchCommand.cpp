@@ -1,0 +1,101 @@
+#include "commands/SearchCommand.h"
+
+#include "commands/CliCommon.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/Payload.h"
+#include "core/tree/RecordModel.h"
+#include "core/tree/Search.h"
+#include "core/tree/Tree.h"
+#include "core/util/SecureMemory.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTime>
+
+namespace kv::cli {
+
+namespace {
+
+const char kUsageText[] = "usage: korvex-cli search FILE.pwd TEXT [--names] [--field-names] [--values] [--whole] "
+                          "[--wildcards] [--expired] [--changed-after YYYY-MM-DD]";
+
+// Opens the account for reading only and loads its tree; refusals end the command.
+void LoadAccountTree(const QString& file, TKVTree& tree) {
+    if (!QFileInfo(file).isFile())
+        Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));
+    if (!IsAccountFile(file))
+        Fail(esFileUnusable, QStringLiteral("\"%1\" is not an account file").arg(file));
+    TPluginHost plugins(PluginFolder());
+    const QString method = ReadAccountMethod(file);
+    if (!plugins.IsPluginAvailable(method))
+        Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(method));
+    QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
+    if (!VerifyAccountPassword(plugins, password, file, method)) {
+        WipeBytes(password);
+        Fail(esWrongPassword, QStringLiteral("wrong master password"));
+    }
+    TOpenAccount account;
+    const QFileInfo info(file);
+    account.SetFolder(info.absolutePath());
+    account.SetName(info.completeBaseName());
+    account.SetPassword(password);
+    account.SetMethod(method);
+    WipeBytes(password);
+    LoadTree(tree, account, plugins);
+}
+
+} // namespace
+
+int TSearchCommand::Run(const QStringList& arguments) {
+    const QString changedAfterOption = QStringLiteral("--changed-after");
+    const TArguments args(arguments, {changedAfterOption},
+                          {QStringLiteral("--names"), QStringLiteral("--field-names"), QStringLiteral("--values"),
+                           QStringLiteral("--whole"), QStringLiteral("--wildcards"), QStringLiteral("--expired")});
+    if (args.Positional().size() != 2)
+        Fail(esUsage, QString::fromLatin1(kUsageText));
+
+    TTreeViewSearchOptions options;
+    options.Text = args.Positional().at(1).toUtf8();
+    options.InNames = args.Flag(QStringLiteral("--names"));
+    options.InFieldNames = args.Flag(QStringLiteral("--field-names"));
+    options.InFieldValues = args.Flag(QStringLiteral("--values"));
+    if (!options.InNames && !options.InFieldNames && !options.InFieldValues)
+        options.InNames = options.InFieldNames = options.InFieldValues = true;
+    options.WholeString = args.Flag(QStringLiteral("--whole"));
+    options.UseWildcards = args.Flag(QStringLiteral("--wildcards"));
+    options.OnlyExpired = args.Flag(QStringLiteral("--expired"));
+    options.FromStart = true;
+    options.KeepPosition = false;
+    if (const auto date = args.Value(changedAfterOption)) {
+        const QDate day = QDate::fromString(*date, Qt::ISODate);
+        if (!day.isValid())
+            Fail(esUsage, QStringLiteral("--changed-after takes a date YYYY-MM-DD"));
+        options.ChangedAfter = ToDayNumber(QDateTime(day, QTime(0, 0)));
+    }
+
+    TKVTree tree;
+    LoadAccountTree(args.Positional().first(), tree);
+    // As the advanced search does: each result once, the next walk from the item after it.
+    TTreeSearch search(tree);
+    const double now = NowDayNumber();
+    QStringList paths;
+    while (true) {
+        const TFindResult found = search.Find(options, now);
+        if (!found.Error.isEmpty())
+            Fail(esUsage, found.Error);
+        if (!found.Found())
+            break;
+        paths << QString::fromUtf8(tree.PathOf(found.Item));
+        options.StartItem = tree.NextPreOrder(found.Item);
+        if (options.StartItem == kNoNode)
+            break;
+    }
+    for (const QString& path : paths)
+        PrintLine(path);
+    return esSuccess;
+}
+
+} // namespace kv::cli
