@@ -97,7 +97,7 @@ TVirtualKeyboard::TVirtualKeyboard(QWidget* owner, bool global, const QString& l
     FLayoutFiles = ListKeyboardLayouts(FFolder);
     BuildWindow(owner);
 
-    // The check mark follows the stored name, as the menu has always shown it.
+    // The entry whose language name with ".ini" is the stored name carries the check mark.
     for (int i = 0; i < FLayoutFiles.size(); ++i)
         FLanguageActions[i]->setChecked(IsStoredLayout(FLayoutFiles[i].Language, storedLayoutFileName));
     RefreshCaptions();
@@ -105,6 +105,10 @@ TVirtualKeyboard::TVirtualKeyboard(QWidget* owner, bool global, const QString& l
 
 TVirtualKeyboard::~TVirtualKeyboard() {
     delete FWindow;
+}
+
+void TVirtualKeyboard::SetTarget(TStealthEdit* target) {
+    FTarget = target;
 }
 
 void TVirtualKeyboard::BuildWindow(QWidget* owner) {

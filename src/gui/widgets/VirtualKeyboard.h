@@ -47,7 +47,7 @@ public:
     int Execute(TStealthEdit* target);
 
     // The field the keys type into; Execute sets it. For showing the window without Execute.
-    void SetTarget(TStealthEdit* target) { FTarget = target; }
+    void SetTarget(TStealthEdit* target);
     QDialog* Window() const { return FWindow; }
 
     bool Global() const { return FGlobal; }
@@ -81,7 +81,7 @@ private:
     TKeyboardLayout FLayout;
     QList<TLayoutFile> FLayoutFiles;
     TStoreLayout FStore;
-    TStealthEdit* FTarget = nullptr;
+    QPointer<TStealthEdit> FTarget; // cleared when the field goes away
     bool FShift = false;
     bool FCaps = false;
 
