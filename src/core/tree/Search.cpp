@@ -19,41 +19,54 @@ bool IsAscii(const QByteArray& text) {
     return true;
 }
 
-char AsciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+// Upper case of ASCII letters by table; other bytes stay.
+struct TUpperTable {
+    std::array<char, 256> Map{};
+    constexpr TUpperTable() {
+        for (int i = 0; i < 256; ++i)
+            Map[std::size_t(i)] = char(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
+    }
+};
+constexpr TUpperTable kUpper;
 
 QByteArray UpperUtf8(const QByteArray& text) {
     return QString::fromUtf8(text).toUpper().toUtf8();
 }
 
-// Where the upper-cased `upper` begins inside ASCII `text` compared in upper case, or -1.
-qsizetype AsciiIndexOfUpper(const QByteArray& text, const QByteArray& upper) {
+enum TAsciiSearch { asFound, asNotFound, asNotAscii };
+
+// Looks for the upper-cased ASCII `upper` in `text` compared in upper case, in one pass that
+// gives up at the first byte outside ASCII (such texts need the full case mapping).
+TAsciiSearch AsciiSearch(const QByteArray& text, const QByteArray& upper, bool whole) {
     const qsizetype n = text.size();
     const qsizetype m = upper.size();
-    if (m == 0)
-        return 0;
-    const char* t = text.constData();
+    const auto* t = reinterpret_cast<const unsigned char*>(text.constData());
     const char* p = upper.constData();
-    for (qsizetype i = 0; i + m <= n; ++i) {
-        if (AsciiUpper(t[i]) != p[0])
+    if (whole && n != m) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (t[i] >= 0x80)
+                return asNotAscii;
+        return asNotFound;
+    }
+    if (m == 0) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (t[i] >= 0x80)
+                return asNotAscii;
+        return asFound;
+    }
+    const char first = p[0];
+    for (qsizetype i = 0; i < n; ++i) {
+        if (t[i] >= 0x80)
+            return asNotAscii;
+        if (kUpper.Map[t[i]] != first || i + m > n)
             continue;
         qsizetype j = 1;
-        while (j < m && AsciiUpper(t[i + j]) == p[j])
+        while (j < m && t[i + j] < 0x80 && kUpper.Map[t[i + j]] == p[j])
             ++j;
         if (j == m)
-            return i;
+            return asFound;
     }
-    return -1;
-}
-
-bool AsciiEqualsUpper(const QByteArray& text, const QByteArray& upper) {
-    if (text.size() != upper.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (AsciiUpper(text[i]) != upper[i])
-            return false;
-    return true;
+    return asNotFound;
 }
 
 // Ends a walk at its first comparison with a malformed mask; never leaves Find.
@@ -85,15 +98,17 @@ bool TSearchTextMatcher::Matches(const QByteArray& text) const {
     case mMask:
         return FMask.Matches(text);
     case mWhole:
-        if (IsAscii(text))
-            return FUpperIsAscii && AsciiEqualsUpper(text, FUpper);
-        return UpperUtf8(text) == FUpper;
     case mContains:
         // UTF-8 never lets a character's bytes begin inside another's, so a byte search of the
         // upper-cased texts finds whole characters only.
-        if (IsAscii(text))
-            return FUpperIsAscii && AsciiIndexOfUpper(text, FUpper) >= 0;
-        return UpperUtf8(text).contains(FUpper);
+        if (FUpperIsAscii) {
+            const TAsciiSearch ascii = AsciiSearch(text, FUpper, FMode == mWhole);
+            if (ascii != asNotAscii)
+                return ascii == asFound;
+        } else if (IsAscii(text)) {
+            return false;
+        }
+        return FMode == mWhole ? UpperUtf8(text) == FUpper : UpperUtf8(text).contains(FUpper);
     }
     return false;
 }

@@ -293,6 +293,34 @@ TEST_F(SearchTest, PreviousPreOrderIsTheReverseOfNextPreOrder) {
     EXPECT_EQ(forward, backward);
 }
 
+TEST(SearchTextMatcherTest, PlainTextWithoutRegardToCaseInAsciiAndOtherTexts) {
+    struct Case {
+        const char* search;
+        bool whole;
+        const char* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"foo", false, "xFoOy", true},
+        {"foo", false, "xfo", false},
+        {"foo", false, "fofoo", true},
+        {"foo", false, "\xC3\xA9 foo", true},          // a character outside ASCII before the match
+        {"\xC3\xA4rger", false, "\xC3\x84RGER", true}, // other letter case outside ASCII
+        {"\xC3\xA9", false, "e", false},
+        {"", false, "anything", true},
+        {"foo", true, "FOO", true},
+        {"foo", true, "FOOD", false},
+        {"f\xC3\xBC", true, "F\xC3\x9C", true},
+        {"STRASSE", true,
+         "Stra\xC3\x9F"
+         "e",
+         true}, // full upper-case mapping
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TSearchTextMatcher(c.search, false, c.whole).Matches(c.text), c.matches)
+            << c.search << " / " << c.text;
+}
+
 TEST(SearchSettingsTest, LoadDefaultsAndRoundTrip) {
     TIniFile ini;
     TFindDialogSettings find;
