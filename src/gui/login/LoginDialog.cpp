@@ -24,12 +24,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QImage>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -215,7 +215,13 @@ void TfrmLogin::BuildTray() {
         reject();
     });
 
-    FTray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    // Without an application icon the tray shows the key of the banner (its left square).
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull() && FImage->pixmap().height() > 0) {
+        const QPixmap banner = FImage->pixmap();
+        icon = QIcon(banner.copy(0, 0, banner.height(), banner.height()));
+    }
+    FTray = new QSystemTrayIcon(icon, this);
     FTray->setToolTip(QStringLiteral("Korvane"));
     FTray->setContextMenu(FTrayMenu);
     connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
