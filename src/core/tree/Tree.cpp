@@ -46,7 +46,6 @@ int TGroupFields::IndexOfType(std::uint8_t type) const {
 
 namespace {
 
-const TNodesArray kNoChildren;
 const QByteArray kEmptyBytes;
 const TAutoFillOptions kNoAutoFill;
 const TGroupFields kNoFields;
