@@ -143,9 +143,9 @@ TStartUpResult TStartUp::LogonSwitch(const QString& name, QByteArray password, b
             FPlatform.SendToRunningInstance({icErrorText, 0, refusal});
             return result;
         }
-        if (!FHooks.LogonWithoutDialog(name, password, false))
+        // Two copies never run side by side: a running copy that cannot be ended keeps its place.
+        if (!FHooks.LogonWithoutDialog(name, password, false) || !UnloadRunningCopy())
             return result;
-        UnloadRunningCopy();
         result.Run = true;
         result.ExitCode = 0;
         return result;

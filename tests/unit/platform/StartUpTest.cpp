@@ -116,9 +116,16 @@ TEST_F(StartUpTest, FirstCopyPreparesFoldersAndShowsTheLogonDialog) {
 }
 
 TEST_F(StartUpTest, MissingRequiredFileIsACriticalError) {
-    for (const char* file : {"resources/language/eng.lng", "resources/Dictionaries/dic.dic"}) {
-        SCOPED_TRACE(file);
-        const QString path = FDir.path() + QLatin1Char('/') + QLatin1String(file);
+    // Folder names are matched without regard to case; a missing file is named as looked for.
+    struct TCase {
+        const char* File;
+        const char* Shown;
+    };
+    for (const TCase& c :
+         {TCase{"language/eng.lng", "Language/eng.lng"}, TCase{"Dictionaries/dic.dic", "Dictionaries/dic.dic"}}) {
+        SCOPED_TRACE(c.File);
+        const QString path = FFolders.Resources + QLatin1String(c.File);
+        const QString shown = FFolders.Resources + QLatin1String(c.Shown);
         const QByteArray content = kvtest::ReadAll(path);
         QFile::remove(path);
         TFakePlatform platform(FFolders);
@@ -127,7 +134,7 @@ TEST_F(StartUpTest, MissingRequiredFileIsACriticalError) {
         EXPECT_FALSE(result.Run);
         EXPECT_EQ(result.ExitCode, 1);
         EXPECT_EQ(recorder.Errors,
-                  QStringList{QStringLiteral("Critical Error! Can't load the file \"%1\"!").arg(path)});
+                  QStringList{QStringLiteral("Critical Error! Can't load the file \"%1\"!").arg(shown)});
         EXPECT_TRUE(recorder.LogonDialogs.isEmpty());
         kvtest::WriteAll(path, content);
     }
