@@ -6,6 +6,8 @@
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
+#include "gui/login/LoginDialog.h"
+#include "gui/main/MainWindowStub.h"
 #include "gui/widgets/QXDialogs.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -47,8 +49,9 @@ int main(int argc, char* argv[]) {
     hooks.ShowError = [](const QString& text) { QXDialogs::Error(text); };
     hooks.ShowWarning = [](const QString& text) { QXDialogs::Warning(text); };
     hooks.ProcessEvents = [] { QApplication::processEvents(); };
-    // The log-on dialog takes this over; until it exists the program starts without an account.
-    hooks.ShowLogonDialog = [](const QString&) { return true; };
+    hooks.ShowLogonDialog = [&logon, &platform](const QString& fixedFile) {
+        return ShowLogonDialog(logon, &platform, fixedFile);
+    };
     hooks.CheckAccountLogon = [&logon](const QString& name, const QByteArray& password, bool requireAutoLogon) {
         return CheckAccountLogon(logon, name, password, requireAutoLogon);
     };
@@ -104,12 +107,9 @@ int main(int argc, char* argv[]) {
     if (!start.Run || endRequested)
         return start.ExitCode;
 
-    QMainWindow mainWindow;
+    TfrmMainStub mainWindow(account, plugins);
     window = &mainWindow;
-    mainWindow.setObjectName(QStringLiteral("frmMain"));
-    const QString product = QStringLiteral("Korvane");
-    mainWindow.setWindowTitle(account.Name().isEmpty() ? product : product + QStringLiteral(" - ") + account.Name());
-    mainWindow.setMinimumSize(600, 400);
+    mainWindow.LoadAccount();
     if (start.StartMinimized)
         mainWindow.showMinimized();
     else
