@@ -39,22 +39,41 @@ wait_for() {
     return 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! wait_for test -s "$work/display"; then
-    echo "with-test-desktop: Xvfb did not start" >&2
-    cat "$work/xvfb.log" >&2
-    exit 125
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+# Starts Xvfb and openbox; a desktop that fails to come up (a display number taken at the
+# same moment by a parallel run, a server that dies early) is stopped and tried again.
+start_desktop() {
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    if ! wait_for grep -q '^[0-9][0-9]*$' "$work/display"; then
+        echo "with-test-desktop: Xvfb did not start" >&2
+        cat "$work/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$work/display")"
+    if ! wait_for xprop -root -display "$DISPLAY" >/dev/null 2>&1; then
+        echo "with-test-desktop: the display does not answer" >&2
+        return 1
+    fi
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    if ! wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
+        echo "with-test-desktop: openbox did not start" >&2
+        cat "$work/openbox.log" >&2
+        return 1
+    fi
+}
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-if ! wait_for sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'; then
-    echo "with-test-desktop: openbox did not start" >&2
-    cat "$work/openbox.log" >&2
-    exit 125
-fi
+started=0
+for attempt in 1 2 3; do
+    if start_desktop; then
+        started=1
+        break
+    fi
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    pids=()
+done
+[ "$started" = 1 ] || exit 125
 
 if [ "$tray" = 1 ]; then
     trayer --edge top --align right >"$work/trayer.log" 2>&1 &

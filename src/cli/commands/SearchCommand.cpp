@@ -1,6 +1,7 @@
 #include "commands/SearchCommand.h"
 
 #include "commands/CliCommon.h"
+#include "commands/CliSession.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
@@ -21,31 +22,6 @@ namespace {
 
 const char kUsageText[] = "usage: korvex-cli search FILE.pwd TEXT [--names] [--field-names] [--values] [--whole] "
                           "[--wildcards] [--expired] [--changed-after YYYY-MM-DD]";
-
-// Opens the account for reading only and loads its tree; refusals end the command.
-void LoadAccountTree(const QString& file, TKVTree& tree) {
-    if (!QFileInfo(file).isFile())
-        Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));
-    if (!IsAccountFile(file))
-        Fail(esFileUnusable, QStringLiteral("\"%1\" is not an account file").arg(file));
-    TPluginHost plugins(PluginFolder());
-    const QString method = ReadAccountMethod(file);
-    if (!plugins.IsPluginAvailable(method))
-        Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(method));
-    QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
-    if (!VerifyAccountPassword(plugins, password, file, method)) {
-        WipeBytes(password);
-        Fail(esWrongPassword, QStringLiteral("wrong master password"));
-    }
-    TOpenAccount account;
-    const QFileInfo info(file);
-    account.SetFolder(info.absolutePath());
-    account.SetName(info.completeBaseName());
-    account.SetPassword(password);
-    account.SetMethod(method);
-    WipeBytes(password);
-    LoadTree(tree, account, plugins);
-}
 
 } // namespace
 
@@ -76,8 +52,9 @@ int TSearchCommand::Run(const QStringList& arguments) {
         options.ChangedAfter = ToDayNumber(QDateTime(day, QTime(0, 0)));
     }
 
-    TKVTree tree;
-    LoadAccountTree(args.Positional().first(), tree);
+    TYesQuestions questions;
+    TCliSession session(args.Positional().first(), false, questions);
+    TKVTree& tree = session.Tree();
     // As the advanced search does: each result once, the next walk from the item after it.
     TTreeSearch search(tree);
     const double now = NowDayNumber();

@@ -1,6 +1,7 @@
 #include "commands/TreeCommands.h"
 
 #include "commands/CliCommon.h"
+#include "commands/CliSession.h"
 #include "core/settings/Language.h"
 #include "core/storage/AccountChecks.h"
 #include "core/storage/OpenAccount.h"
@@ -33,31 +34,6 @@ QString Global(const char* key) {
     return EnglishText(QStringLiteral("Global"), QString::fromLatin1(key));
 }
 
-// Checks the account and loads its tree; refusals end the command with their status.
-void OpenTree(const QString& file, TKVTree& tree) {
-    TPluginHost plugins(PluginFolder());
-    QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
-    const TOpenCheckResult check = CheckAccountBeforeOpen(plugins, file, password, {});
-    if (check.Result != TOpenCheck::ocOk) {
-        WipeBytes(password);
-        const QString key = check.MessageKey();
-        QStringList arguments{QFileInfo(file).completeBaseName()};
-        if (check.Result == TOpenCheck::ocPluginMissing)
-            arguments = QStringList{check.Method, Global("strPluginsUrl")};
-        const QString text = key.isEmpty() ? QStringLiteral("the account was not opened")
-                                           : EnglishText(QStringLiteral("frmLogin"), key, arguments);
-        Fail(check.Result == TOpenCheck::ocWrongPassword ? esWrongPassword : esFileUnusable, text);
-    }
-    TOpenAccount account;
-    const QFileInfo info(file);
-    account.SetFolder(info.absolutePath());
-    account.SetName(info.completeBaseName());
-    account.SetPassword(password);
-    account.SetMethod(check.Method);
-    WipeBytes(password);
-    LoadTree(tree, account, plugins);
-}
-
 QString Text(const QByteArray& utf8) {
     return QString::fromUtf8(utf8);
 }
@@ -84,8 +60,9 @@ int TListCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {}, {});
     if (args.Positional().size() != 1)
         Fail(esUsage, QStringLiteral("usage: korvex-cli ls FILE.pwd"));
-    TKVTree tree;
-    OpenTree(args.Positional().first(), tree);
+    TYesQuestions questions;
+    TCliSession session(args.Positional().first(), false, questions);
+    const TKVTree& tree = session.Tree();
     const double now = NowDayNumber();
     static const char* const kTags[] = {"[G]", "[F]", "[R]", "[T]"};
     tree.ForEachPreOrder([&](TNodeId id, int level) {
@@ -104,8 +81,9 @@ int TShowCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {}, {QStringLiteral("--reveal")});
     if (args.Positional().size() != 2)
         Fail(esUsage, QStringLiteral("usage: korvex-cli show FILE.pwd PATH [--reveal]"));
-    TKVTree tree;
-    OpenTree(args.Positional().first(), tree);
+    TYesQuestions questions;
+    TCliSession session(args.Positional().first(), false, questions);
+    const TKVTree& tree = session.Tree();
     const TNodeId id = tree.FindPath(args.Positional().at(1).toUtf8());
     if (id == kNoNode)
         Fail(esRefused, QStringLiteral("no item at \"%1\"").arg(args.Positional().at(1)));

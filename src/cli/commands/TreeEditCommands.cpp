@@ -1,6 +1,7 @@
 #include "commands/TreeEditCommands.h"
 
 #include "commands/CliCommon.h"
+#include "commands/CliSession.h"
 #include "core/settings/Folders.h"
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
@@ -71,95 +72,13 @@ public:
     }
 };
 
-// One opened account with its tree and the operations on it; pending saves are written when
-// Finish() is called.
-class TSession {
+// One opened account whose questions are answered as a command line does.
+class TSession : public TCliSession {
 public:
-    TSession(const QString& file, bool forWriting)
-        : FFolders(TFolders::Detect()), FOptions(FFolders), FPlugins(PluginFolder()),
-          FSaver([this](bool backup) { Save(backup); }), FOps(FTree, FOptions, FSaver, FQuestions) {
-        // Refusals are shown in English whatever the account's language.
-        auto language = std::make_shared<TLanguage>(FFolders.LanguageFolder());
-        language->SetDefaultLanguage(TLanguage::EnglishFile);
-        language->SetCurrentLanguage(TLanguage::EnglishFile);
-        SetLanguage(language);
-
-        if (!QFileInfo(file).isFile())
-            Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));
-        if (!IsAccountFile(file))
-            Fail(esFileUnusable, QStringLiteral("\"%1\" is not an account file").arg(file));
-        const QString method = ReadAccountMethod(file);
-        if (!FPlugins.IsPluginAvailable(method))
-            Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(method));
-        if (forWriting) {
-            switch (AccountFileAccessState(file)) {
-            case asReadOnlyInUse:
-            case asLockedElsewhere:
-                Fail(esRefused, QStringLiteral("\"%1\" is in use by another program").arg(file));
-            case asReadOnlyMedium:
-                Fail(esRefused, QStringLiteral("the folder of \"%1\" is read-only").arg(file));
-            case asFree:
-                break;
-            }
-        }
-        QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
-        if (!VerifyAccountPassword(FPlugins, password, file, method)) {
-            WipeBytes(password);
-            Fail(esWrongPassword, QStringLiteral("wrong master password"));
-        }
-        const QFileInfo info(file);
-        FAccount.SetFolder(info.absolutePath());
-        FAccount.SetName(info.completeBaseName());
-        FAccount.SetPassword(password);
-        FAccount.SetMethod(method);
-        FOptions.Load(FAccount.SettingsFile());
-        FOptions.ReadOnly = !forWriting;
-        FEnv.Plugins = &FPlugins;
-        FEnv.Account = &FAccount;
-        FEnv.Backup = BackupPolicyFrom(FOptions, FFolders);
-        FEnv.LockMode = LockModeFrom(FOptions);
-        FEnv.ReportBackupError = [](const QString& text) { PrintWarning(text); };
-        LoadTree(FTree, FAccount, FPlugins);
-        FOps.SetStoreKey({&FPlugins, password, method});
-        WipeBytes(password);
-    }
-
-    TKVTree& Tree() { return FTree; }
-    TTreeOperations& Ops() { return FOps; }
-    TStoreKey StoreKey() { return {&FPlugins, FAccount.Password(), FAccount.Method()}; }
-
-    TNodeId Find(const QString& path) {
-        const TNodeId id = FTree.FindPath(path.toUtf8());
-        if (id == kNoNode)
-            Fail(esRefused, QStringLiteral("no item \"%1\"").arg(path));
-        return id;
-    }
-
-    // Ends a refused operation, or writes what is pending and ends successfully.
-    int Finish(const TTreeResult& result) {
-        if (!result.Refusal.isEmpty())
-            Fail(esRefused, TreeRefusalText(result.Refusal));
-        if (result.Abandoned)
-            Fail(esRefused, QStringLiteral("nothing was changed"));
-        FSaver.FlushOnClose(FOptions.ReadOnly);
-        return esSuccess;
-    }
+    TSession(const QString& file, bool forWriting) : TCliSession(file, forWriting, FQuestions) {}
 
 private:
-    void Save(bool backup) {
-        if (!SaveTree(FTree, FAccount, FEnv, backup))
-            Fail(esFileUnusable, QStringLiteral("not enough free space; nothing was written"));
-    }
-
-    TFolders FFolders;
-    TOptions FOptions;
-    TPluginHost FPlugins;
-    TOpenAccount FAccount;
-    TKVTree FTree;
-    TStorageEnvironment FEnv;
-    TSaveScheduler FSaver;
     TCliQuestions FQuestions;
-    TTreeOperations FOps;
 };
 
 // "Group/Folder/name" split into the container's path and the new name.
