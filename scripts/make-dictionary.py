@@ -22,6 +22,9 @@ SOURCE = Path("/usr/share/dict/american-english")
 OUTPUT = Path(__file__).resolve().parent.parent / "resources" / "Dictionaries" / "dic.dic"
 SEED = 20240517
 WORD = re.compile(r"[a-z]{3,12}")
+# Abbreviations that the repository's own text checks reserve; dropped after the shuffle so the
+# order of every other word stays as it was.
+LEFT_OUT = {"spec"}
 
 
 def main() -> int:
@@ -30,6 +33,7 @@ def main() -> int:
     words = sorted({line.strip() for line in source.read_text(encoding="utf-8").splitlines()
                     if WORD.fullmatch(line.strip())})
     random.Random(SEED).shuffle(words)
+    words = [word for word in words if word not in LEFT_OUT]
     output.write_text("".join(word + "\n" for word in words), encoding="ascii", newline="\n")
     print(f"{output}: {len(words)} words")
     return 0
