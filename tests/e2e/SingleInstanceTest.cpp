@@ -78,6 +78,48 @@ protected:
         return ok ? QString::number(id) : QString();
     }
 
+    // The titles of the process's shown windows.
+    QStringList WindowTitles(QProcess* process) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(process->processId())});
+        search.waitForFinished(5000);
+        QStringList titles;
+        for (const QString& window : QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (window.trimmed().isEmpty())
+                continue;
+            QProcess name;
+            name.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window.trimmed()});
+            name.waitForFinished(5000);
+            titles << QString::fromUtf8(name.readAllStandardOutput()).trimmed();
+        }
+        return titles;
+    }
+
+    // An account "Demo" in the data folder's Accounts, with the master password "pw".
+    void CreateDemoAccount() {
+        const QString folder = FDir.filePath(QStringLiteral("data/Korvane/Accounts"));
+        QDir().mkpath(folder);
+        QProcess create;
+        create.setProcessEnvironment(FEnvironment);
+        create.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"),
+                     {QStringLiteral("create"), folder + QStringLiteral("/Demo.pwd"), QStringLiteral("--method"),
+                      QStringLiteral("Default-None")});
+        create.write("pw\n");
+        create.closeWriteChannel();
+        ASSERT_TRUE(create.waitForFinished(kStartTimeoutMs));
+        ASSERT_EQ(create.exitCode(), 0);
+    }
+
+    // Starts "korvex -login Demo" with the password on standard input.
+    QProcess* StartLogin(const QByteArray& password) {
+        QProcess* process = Start({QStringLiteral("-login"), QStringLiteral("Demo")});
+        process->write(password + "\n");
+        process->waitForBytesWritten(5000); // no event loop runs here to send it later
+        process->closeWriteChannel();
+        return process;
+    }
+
     bool Run(const QString& program, const QStringList& arguments) {
         QProcess process;
         process.start(program, arguments);
@@ -124,6 +166,29 @@ TEST_F(SingleInstanceTest, UnloadWithoutARunningCopyJustEnds) {
     QProcess* unload = Start({QStringLiteral("-unload"), QStringLiteral("-DeleteRun")});
     ASSERT_TRUE(unload->waitForFinished(kEndTimeoutMs));
     EXPECT_EQ(unload->exitCode(), 0);
+}
+
+TEST_F(SingleInstanceTest, LoginSwitchOpensTheAccountsWindow) {
+    CreateDemoAccount();
+    QProcess* korvex = StartLogin("pw");
+    ASSERT_FALSE(WaitForWindow(korvex).isEmpty())
+        << "state " << korvex->state() << " exit " << korvex->exitCode() << " status " << korvex->exitStatus();
+    const QDeadlineTimer deadline(kStartTimeoutMs);
+    while (!WindowTitles(korvex).contains(QStringLiteral("Korvane - Demo")) && !deadline.hasExpired())
+        QThread::msleep(100);
+    EXPECT_TRUE(WindowTitles(korvex).contains(QStringLiteral("Korvane - Demo")));
+}
+
+TEST_F(SingleInstanceTest, LoginSwitchWithAWrongPasswordOpensNoAccount) {
+    CreateDemoAccount();
+    QProcess* korvex = StartLogin("not the password");
+    // Whatever it shows instead (a message, the log-on dialog), the account's window never opens.
+    const QString first = WaitForWindow(korvex);
+    QThread::msleep(1500);
+    if (korvex->state() == QProcess::Running) {
+        EXPECT_FALSE(WindowTitles(korvex).contains(QStringLiteral("Korvane - Demo")));
+    }
+    EXPECT_TRUE(korvex->state() != QProcess::Running || !first.isEmpty());
 }
 
 } // namespace
