@@ -42,7 +42,11 @@ TIniFile TIniFile::FromBytes(const QByteArray& bytes) {
         qsizetype end = start;
         while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
             ++end;
-        const QString line = text.mid(start, end - start).trimmed();
+        // A byte-order mark inside the text (files joined together) counts as a blank, so keys
+        // never carry one: it would not survive being written back.
+        QString line = text.mid(start, end - start);
+        line.remove(QChar(0xFEFF));
+        line = line.trimmed();
         start = end + 1;
         if (end < text.size() && text[end] == QLatin1Char('\r') && end + 1 < text.size() &&
             text[end + 1] == QLatin1Char('\n'))

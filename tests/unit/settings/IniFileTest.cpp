@@ -38,6 +38,15 @@ TEST(IniFileTest, RepeatedSectionsAndKeysKeepTheFirstValue) {
     EXPECT_EQ(ini.Sections(), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
 }
 
+TEST(IniFileTest, ByteOrderMarksInsideTheTextAreBlanks) {
+    // Files joined together carry a mark in the middle; a key must not keep it, since a key
+    // written back at the start of a text would lose it and read differently.
+    const TIniFile ini = TIniFile::FromBytes("[Fields]\n\xEF\xBB\xBFLogin=0\n\xEF\xBB\xBF[Second]\nx=1\n");
+    EXPECT_EQ(ini.Keys(QStringLiteral("Fields")), QStringList{QStringLiteral("Login")});
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Second"), QStringLiteral("x")), QStringLiteral("1"));
+    EXPECT_EQ(TIniFile::FromBytes(ini.ToBytes()).ToBytes(), ini.ToBytes());
+}
+
 TEST(IniFileTest, WritesBackInOrder) {
     TIniFile ini = TIniFile::FromBytes("[Common]\nLanguage=eng.lng\nMinimizeOnLogin=0\n[Tray]\nShow=1\n");
     ini.WriteBool(QStringLiteral("common"), QStringLiteral("minimizeonlogin"), true);
