@@ -385,6 +385,10 @@ public:
                 continue;
             if (FTree.Kind(*it) == nkRecord)
                 Refuse("a child under a record");
+            // The trash's own children must carry a trash path, or the next save would write a
+            // line that no longer reads as trashed; an empty one means "directly in the group".
+            if (FTree.Kind(*it) == nkTrash && entry.TrashPath.isEmpty())
+                entry.TrashPath = QByteArray(1, '\r');
             FTrashPlaced.push_back(FTree.InsertNode(*it, -1, entry));
             return;
         }
