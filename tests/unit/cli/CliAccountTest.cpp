@@ -1,6 +1,7 @@
 #include "core/storage/AccountFile.h"
 #include "core/storage/StrongMethod.h"
 #include "unit/TestSupport.h"
+#include "unit/cli/CliRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,22 +10,10 @@
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = kvtest::TCliRun;
 
-TRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray(), bool closeInput = true) {
-    QProcess process;
-    process.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), arguments);
-    process.waitForStarted();
-    process.write(input);
-    if (closeInput)
-        process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+TRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray()) {
+    return kvtest::RunCli(arguments, input);
 }
 
 class CliAccountTest : public ::testing::Test {

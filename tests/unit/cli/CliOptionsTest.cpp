@@ -1,5 +1,6 @@
 #include "core/settings/Options.h"
 #include "unit/TestSupport.h"
+#include "unit/cli/CliRunner.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,11 +16,7 @@ namespace {
 
 const char kCli[] = KORVANE_STAGE_DIR "/korvex-cli";
 
-struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = kvtest::TCliRun;
 
 class CliOptionsTest : public ::testing::Test {
 protected:
@@ -35,14 +32,7 @@ protected:
     // Runs the command with the data folder inside the test's folder.
     TRun Run(QStringList arguments) const {
         arguments.prepend(QStringLiteral("options"));
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), DataHome());
-        process.setProcessEnvironment(env);
-        process.start(QLatin1String(kCli), arguments);
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return kvtest::RunCli(arguments, QByteArray(), DataHome());
     }
 
     QTemporaryDir FDir;

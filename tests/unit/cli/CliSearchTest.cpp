@@ -4,6 +4,7 @@
 #include "core/storage/StrongMethod.h"
 #include "core/tree/Payload.h"
 #include "unit/TestSupport.h"
+#include "unit/cli/CliRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +12,10 @@ using namespace kv;
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = kvtest::TCliRun;
 
 TRun RunCli(const QStringList& arguments, const QByteArray& input = "pw\n") {
-    QProcess process;
-    process.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), arguments);
-    process.waitForStarted();
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return kvtest::RunCli(arguments, input);
 }
 
 // An account: group Web (User, Secret) with records Bank (changed 2024, expired), folder Mail

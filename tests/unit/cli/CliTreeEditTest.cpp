@@ -4,6 +4,7 @@
 #include "core/tree/Payload.h"
 #include "core/tree/Tree.h"
 #include "unit/TestSupport.h"
+#include "unit/cli/CliRunner.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -16,11 +17,7 @@ using namespace kv;
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = kvtest::TCliRun;
 
 class CliTreeEditTest : public ::testing::Test {
 protected:
@@ -47,17 +44,7 @@ protected:
 
     TRun Cli(QStringList arguments) {
         arguments.insert(1, FFile);
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), FDir.filePath(QStringLiteral("data")));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), arguments);
-        process.waitForStarted();
-        process.write("pw\n");
-        process.closeWriteChannel();
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return kvtest::RunCli(arguments, "pw\n", FDir.filePath(QStringLiteral("data")));
     }
 
     // The account as the program loads it.
