@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QMenu>
+#include <QMainWindow>
+
+namespace kv {
+
+// What the session needs from the main window. The session (log-on, lock, log off, tray,
+// timers, closing) decides when; the window knows how to show, load and store its own parts.
+class TSessionView {
+public:
+    virtual ~TSessionView() = default;
+
+    // The top-level window the session shows, hides, enables and positions.
+    virtual QMainWindow* Window() = 0;
+
+    // Loads the open account's tree from its file (master password, method). A file that
+    // cannot be read is reported in an error box and leaves the tree empty; false then.
+    virtual bool LoadTree() = 0;
+    // Applies the view options, the language and the skin; sets the caption to the product
+    // title, " - " and the account name.
+    virtual void ApplyViewOptions() = 0;
+    // Disables the right pane's task links, empties the field list and the comment pane,
+    // clears the quick-search text and selects the first node.
+    virtual void ClearControls() = 0;
+    // Restores the tree's expansion state from the account settings file (when the option is on).
+    virtual void RestoreTreeState() = 0;
+    // Stores the tree's expansion state into the account settings file (when the option is on
+    // and the session may write).
+    virtual void SaveTreeState() = 0;
+    // Sets the task link under the tree ("strAddRecord" with a selected node, else "strAddGroup").
+    virtual void UpdateTaskLinks() = 0;
+
+    // Whether the tree has changes not yet written to the account file.
+    virtual bool HasUnsavedChanges() const = 0;
+    // Writes unsaved changes now, with a backup; nothing while the session is read-only. A
+    // save scheduled for later is written by this as well.
+    virtual void SavePendingTree() = 0;
+    // Forgets the loaded tree (log off, new account): the window shows nothing until the next
+    // LoadTree.
+    virtual void UnloadTree() = 0;
+
+    // Stores the window's bounds, its panes and the field list's columns with the account
+    // options, when "SaveFormPosition" is on and the window's top is below `topLimit`.
+    virtual void SavePositions(int topLimit) = 0;
+    // Restores the stored bounds (when "SaveFormPosition" is on and bounds were stored), else
+    // the minimum size plus 100 pixels each way, centred.
+    virtual void RestorePositions() = 0;
+
+    // Closes the windows that belong to an open session and must not outlive it (the about
+    // box, the backup-restore dialog).
+    virtual void CloseSessionDialogs() = 0;
+
+    // Adds the session-independent items of the tray menu (bookmarks and the like) to `menu`;
+    // the session adds its own items around them.
+    virtual void FillTrayMenu(QMenu& menu) = 0;
+};
+
+} // namespace kv
