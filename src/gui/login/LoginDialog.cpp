@@ -483,9 +483,18 @@ bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString&
     return true;
 }
 
-bool ShowLockDialog(TLogonContext& context, TPlatform* platform, QWidget* parent) {
+bool ShowLockDialog(TLogonContext& context, TPlatform* platform, QWidget* mainWindow, QWidget* parent) {
     TfrmLogin dialog(context, platform, parent);
     dialog.SetupLock(context.Account.Name(), context.Account.AccountFile());
+    // A lock while the program sits in the tray leaves it there: the dialog appears once the
+    // main window is shown again or the tray icon is clicked.
+    while (mainWindow && !mainWindow->isVisible() && !dialog.WasShown()) {
+        QEventLoop wait;
+        QTimer::singleShot(kLockWaitStepMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    if (mainWindow)
+        mainWindow->hide();
     const bool readOnly = context.Options.ReadOnly;
     const bool unlocked = RunModal(dialog) == QDialog::Accepted;
     context.Options.ReadOnly = readOnly;

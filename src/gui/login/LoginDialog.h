@@ -109,8 +109,13 @@ private:
 // True when an account was opened; false for "Exit".
 bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString& fixedFile, QWidget* parent = nullptr);
 
-// Runs the dialog in lock mode for the open account. True when its password was typed again;
-// false for "Exit".
-bool ShowLockDialog(TLogonContext& context, TPlatform* platform, QWidget* parent = nullptr);
+// How often the lock dialog looks whether it may appear while the program sits in the tray.
+inline constexpr int kLockWaitStepMs = 100;
+
+// Runs the dialog in lock mode for the open account. While `mainWindow` is hidden (in the
+// tray) the dialog waits, processing events, until the window is shown again or the tray icon
+// is clicked; then the main window is hidden behind it. True when the password was typed
+// again; false for "Exit".
+bool ShowLockDialog(TLogonContext& context, TPlatform* platform, QWidget* mainWindow, QWidget* parent = nullptr);
 
 } // namespace kv
