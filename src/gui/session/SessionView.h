@@ -36,6 +36,9 @@ public:
     // Writes unsaved changes now, with a backup; nothing while the session is read-only. A
     // save scheduled for later is written by this as well.
     virtual void SavePendingTree() = 0;
+    // Writes the whole tree now (for example after the master password changed), with a backup
+    // when asked; false when it could not be written (the error was shown).
+    virtual bool SaveTreeNow(bool makeBackup) = 0;
     // Forgets the loaded tree (log off, new account): the window shows nothing until the next
     // LoadTree.
     virtual void UnloadTree() = 0;
