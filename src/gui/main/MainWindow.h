@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/autofill/ClipboardGuard.h"
+#include "core/tree/SavePolicy.h"
+#include "core/tree/Tree.h"
+#include "core/tree/TreeOperations.h"
+#include "core/tree/TreeReload.h"
+#include "gui/main/MainContext.h"
+#include "gui/session/SessionView.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPlainTextEdit;
+class QSplitter;
+class QTimer;
+
+namespace kv {
+
+class TFieldList;
+class TKVTreeView;
+class TMainActions;
+class TQtClipboardPort;
+class TQtClipboardTimer;
+class TRecordActions;
+class TTreeController;
+struct TFieldRow;
+
+// The main window: the account tree on the left, the field list over the comment pane on the
+// right, task links under both and a status bar of three panels. It owns the loaded tree, its
+// save scheduler and operations, the read-only reload and expiry timers and the clipboard
+// guard; commands live in the tree controller and the record actions.
+class TfrmMain : public QMainWindow, public TSessionView {
+    Q_OBJECT
+public:
+    explicit TfrmMain(const TMainContext& context, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // ---- TSessionView ----------------------------------------------------------------------
+    QMainWindow* Window() override { return this; }
+    bool LoadTree() override;
+    void ApplyViewOptions() override;
+    void ClearControls() override;
+    void RestoreTreeState() override;
+    void SaveTreeState() override;
+    void UpdateTaskLinks() override;
+    bool HasUnsavedChanges() const override;
+    void SavePendingTree() override;
+    bool SaveTreeNow(bool makeBackup) override;
+    void UnloadTree() override;
+    void SavePositions(int topLimit) override;
+    void RestorePositions() override;
+    void CloseSessionDialogs() override;
+    void FillTrayMenu(QMenu& menu) override;
+
+    // The clipboard guard: the session clears it at exit (ClearIfOwn).
+    TKVClipboard& Clipboard() { return *FClipboard; }
+    TKVTree& Tree() { return *FTree; }
+    TKVTreeView& TreeView() { return *FView; }
+    TFieldList& FieldList() { return *FFields; }
+    TTreeController& TreeController() { return *FTreeController; }
+    TRecordActions& RecordActions() { return *FRecordActions; }
+    TMainActions& Actions() { return *FActions; }
+    TSaveScheduler& Saver() { return *FSaver; }
+
+    // Re-evaluates every command's enable rule.
+    void UpdateActions();
+    // Shows the focused node's fields and comment again.
+    void UpdateInfo();
+    // The clock of expiry decisions (day numbers); the local time by default.
+    void SetNow(std::function<double()> now);
+
+private:
+    void BuildLayout();
+    void ConnectCommands();
+    // Makes operations for the current tree and shows it.
+    void InstallTree();
+    void UpdateStatus();
+    void UpdateBookmarksMenu();
+    void UpdateCopyFieldsMenu();
+    void OnExpiredCount(int count);
+    void OnTreeDoubleClicked(TNodeId id);
+    void OnReloadTimer();
+    bool AskMasterPassword();
+    bool Save(bool makeBackup);
+    bool GroupTransfer(TKVTree& tree, TNodeId item, TNodeId target, bool copy);
+    void ActivateLink(int link);
+    void AddBookmarkItems(QMenu& menu, int clickAction);
+    QString Text(const char* key) const;
+
+    TMainContext FContext;
+    std::unique_ptr<TKVTree> FTree;
+    std::unique_ptr<TSaveScheduler> FSaver;
+    std::unique_ptr<TTreeOperations> FOps;
+    TStoreKey FStoreKey;
+    TReadOnlyReload FReload;
+    std::function<double()> FNow;
+
+    std::unique_ptr<TQtClipboardPort> FClipboardPort;
+    TQtClipboardTimer* FClipboardTimer;
+    std::unique_ptr<TKVClipboard> FClipboard;
+
+    TMainActions* FActions;
+    TKVTreeView* FView;
+    TFieldList* FFields;
+    QPlainTextEdit* FComment;
+    QSplitter* FVerticalSplitter;
+    QSplitter* FRightSplitter;
+    QLabel* FTreeLink;
+    QLabel* FLink1;
+    QLabel* FLink2;
+    QLabel* FStatus[3];
+    TTreeController* FTreeController;
+    TRecordActions* FRecordActions;
+    QTimer* FSaveTimer;
+    QTimer* FSortTimer;
+    QTimer* FReloadTimer;
+    QTimer* FExpiryTimer;
+    TNodeId FSortItem = kNoNode;
+    bool FReloadWaiting = false;
+};
+
+} // namespace kv

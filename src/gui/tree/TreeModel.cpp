@@ -1,0 +1,282 @@
+#include "gui/tree/TreeModel.h"
+
+#include "core/tree/TreeOperations.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QStyle>
+
+#include <array>
+
+#include <unistd.h>
+
+namespace kv {
+
+const QString TKVTreeModel::kMimeType = QStringLiteral("application/x-korvane-tree-node");
+
+namespace {
+
+// 16-pixel icons drawn once: a box for a group, the style's folder and file icons, a bin, and
+// the record icon marked red when expired or with a star when bookmarked.
+QPixmap DrawGroup() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(40, 80, 140));
+    p.setBrush(QColor(90, 140, 210));
+    p.drawRoundedRect(QRectF(1.5, 3.5, 13, 10), 2, 2);
+    p.setBrush(QColor(200, 220, 245));
+    p.drawRect(QRectF(4.5, 6.5, 7, 2));
+    return pixmap;
+}
+
+QPixmap DrawTrash() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(70, 70, 70));
+    p.setBrush(QColor(170, 170, 170));
+    p.drawRect(QRectF(2.5, 3.5, 11, 2));
+    p.drawRect(QRectF(6.5, 1.5, 3, 2));
+    p.drawRect(QRectF(3.5, 5.5, 9, 9));
+    p.drawLine(QPointF(6.5, 7.5), QPointF(6.5, 12.5));
+    p.drawLine(QPointF(9.5, 7.5), QPointF(9.5, 12.5));
+    return pixmap;
+}
+
+QPixmap DrawRecord(const QColor& fill) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(fill);
+    p.drawRect(QRectF(2.5, 1.5, 11, 13));
+    p.setPen(QColor(150, 150, 150));
+    for (int y = 5; y <= 11; y += 3)
+        p.drawLine(QPointF(4.5, y + 0.5), QPointF(11.5, y + 0.5));
+    return pixmap;
+}
+
+QPixmap DrawExpired() {
+    QPixmap pixmap = DrawRecord(QColor(255, 225, 225));
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(200, 0, 0), 2));
+    p.drawLine(QPointF(8, 8), QPointF(14, 14));
+    p.drawLine(QPointF(14, 8), QPointF(8, 14));
+    return pixmap;
+}
+
+QPixmap DrawBookmarked() {
+    QPixmap pixmap = DrawRecord(Qt::white);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath star;
+    const QPointF centre(11, 11);
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 == 0 ? 5.0 : 2.2;
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
+        if (i == 0)
+            star.moveTo(point);
+        else
+            star.lineTo(point);
+    }
+    star.closeSubpath();
+    p.setPen(QColor(170, 120, 0));
+    p.setBrush(QColor(255, 200, 0));
+    p.drawPath(star);
+    return pixmap;
+}
+
+} // namespace
+
+TKVTreeModel::TKVTreeModel(QObject* parent) : QAbstractItemModel(parent), FNow(NowDayNumber) {}
+
+void TKVTreeModel::SetTree(TKVTree* tree, TTreeOperations* operations) {
+    beginResetModel();
+    FTree = tree;
+    FOperations = operations;
+    endResetModel();
+}
+
+void TKVTreeModel::Reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+void TKVTreeModel::NodeChanged(TNodeId id) {
+    const QModelIndex index = IndexOf(id);
+    if (index.isValid())
+        Q_EMIT dataChanged(index, index);
+}
+
+QIcon TKVTreeModel::Icon(TIconKind kind) {
+    static const std::array<QIcon, ikCount> icons = [] {
+        std::array<QIcon, ikCount> result;
+        QStyle* style = QApplication::style();
+        result[ikGroup] = QIcon(DrawGroup());
+        result[ikFolder] = style->standardIcon(QStyle::SP_DirIcon);
+        result[ikRecord] = QIcon(DrawRecord(Qt::white));
+        result[ikTrash] = QIcon(DrawTrash());
+        result[ikExpired] = QIcon(DrawExpired());
+        result[ikBookmarked] = QIcon(DrawBookmarked());
+        return result;
+    }();
+    return icons[kind];
+}
+
+TKVTreeModel::TIconKind TKVTreeModel::IconKindOf(TNodeId id) const {
+    switch (FTree->Kind(id)) {
+    case nkGroup:
+        return ikGroup;
+    case nkFolder:
+        return ikFolder;
+    case nkTrash:
+        return ikTrash;
+    case nkRecord:
+        break;
+    }
+    if (FTree->IsExpired(id, FNow()))
+        return ikExpired;
+    return FTree->Flag(id) != 0 ? ikBookmarked : ikRecord;
+}
+
+QModelIndex TKVTreeModel::IndexOf(TNodeId id) const {
+    if (!FTree || !FTree->IsValid(id))
+        return QModelIndex();
+    return createIndex(FTree->Row(id), 0, quintptr(id));
+}
+
+TNodeId TKVTreeModel::NodeOf(const QModelIndex& index) {
+    return index.isValid() ? TNodeId(index.internalId()) : kNoNode;
+}
+
+QModelIndex TKVTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (!FTree || column != 0 || row < 0)
+        return QModelIndex();
+    const TNodeId child = FTree->Child(NodeOf(parent), row);
+    return child == kNoNode ? QModelIndex() : createIndex(row, 0, quintptr(child));
+}
+
+QModelIndex TKVTreeModel::parent(const QModelIndex& child) const {
+    if (!FTree || !child.isValid())
+        return QModelIndex();
+    return IndexOf(FTree->Parent(NodeOf(child)));
+}
+
+int TKVTreeModel::rowCount(const QModelIndex& parent) const {
+    if (!FTree || parent.column() > 0)
+        return 0;
+    return FTree->ChildCount(NodeOf(parent));
+}
+
+int TKVTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool TKVTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant TKVTreeModel::data(const QModelIndex& index, int role) const {
+    if (!FTree || !index.isValid())
+        return QVariant();
+    const TNodeId id = NodeOf(index);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return QString::fromUtf8(FTree->Name(id));
+    case Qt::DecorationRole:
+        return Icon(IconKindOf(id));
+    default:
+        return QVariant();
+    }
+}
+
+bool TKVTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!FTree || !FOperations || !index.isValid() || role != Qt::EditRole)
+        return false;
+    const TNodeId id = NodeOf(index);
+    const TTreeResult result = FOperations->RenameInPlace(id, value.toString().toUtf8());
+    if (OnRenamed)
+        OnRenamed(id, result.Refusal);
+    if (!result.Done())
+        return false;
+    Q_EMIT dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TKVTreeModel::flags(const QModelIndex& index) const {
+    if (!FTree || !index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    if (FTree->Kind(NodeOf(index)) != nkTrash)
+        flags |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+Qt::DropActions TKVTreeModel::supportedDragActions() const {
+    return Qt::MoveAction | Qt::CopyAction;
+}
+
+Qt::DropActions TKVTreeModel::supportedDropActions() const {
+    return Qt::MoveAction | Qt::CopyAction;
+}
+
+QStringList TKVTreeModel::mimeTypes() const {
+    return {kMimeType};
+}
+
+QMimeData* TKVTreeModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.isEmpty())
+        return nullptr;
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << qint64(getpid()) << quintptr(this) << quint32(NodeOf(indexes.first()));
+    auto* data = new QMimeData;
+    data->setData(kMimeType, bytes);
+    return data;
+}
+
+TNodeId TKVTreeModel::DraggedNode(const QMimeData* data) const {
+    if (!FTree || !data || !data->hasFormat(kMimeType))
+        return kNoNode;
+    QDataStream stream(data->data(kMimeType));
+    qint64 pid = 0;
+    quintptr model = 0;
+    quint32 node = kNoNode;
+    stream >> pid >> model >> node;
+    if (stream.status() != QDataStream::Ok || pid != qint64(getpid()) || model != quintptr(this) ||
+        !FTree->IsValid(node))
+        return kNoNode;
+    return node;
+}
+
+bool TKVTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex& parent) const {
+    if (!FOperations || !parent.isValid())
+        return false;
+    const TNodeId item = DraggedNode(data);
+    return item != kNoNode && FOperations->CanDrop(item, NodeOf(parent));
+}
+
+bool TKVTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    // The change is made by the owner once the drag has ended; the view must not remove the
+    // dragged row itself, so the drop reports that nothing was moved here.
+    if (OnDrop)
+        OnDrop(DraggedNode(data), NodeOf(parent), action == Qt::CopyAction);
+    return false;
+}
+
+} // namespace kv
