@@ -1,6 +1,8 @@
 #include "commands/AccountsCommand.h"
+#include "commands/AnalyzeCommand.h"
 #include "commands/CliCommon.h"
 #include "commands/CreateCommand.h"
+#include "commands/GenerateCommand.h"
 #include "commands/GroupCommands.h"
 #include "commands/InfoCommand.h"
 #include "commands/OptionsCommand.h"
@@ -42,7 +44,10 @@ const char kUsage[] = "usage: korvex-cli COMMAND [ARGUMENTS]\n"
                       "  search FILE.pwd TEXT [--names] [--field-names] [--values] [--whole] [--wildcards]\n"
                       "         [--expired] [--changed-after YYYY-MM-DD]\n"
                       "  add-group FILE.pwd NAME [--field NAME:TYPE ...]\n"
-                      "  mv FILE.pwd PATH DESTPATH [--copy] [--link FIELD=DESTFIELD|add|remove ...]\n";
+                      "  mv FILE.pwd PATH DESTPATH [--copy] [--link FIELD=DESTFIELD|add|remove ...]\n"
+                      "  generate [--count N] [--mode random|template|words|keyword] [OPTIONS] (--help: the options)\n"
+                      "  generate --category N --account FILE.pwd [--count N]\n"
+                      "  analyze FILE.pwd\n";
 
 } // namespace
 
@@ -76,6 +81,8 @@ int main(int argc, char* argv[]) {
         {QStringLiteral("attach"), TTreeEditCommands::Attach},
         {QStringLiteral("extract"), TTreeEditCommands::Extract},
         {QStringLiteral("search"), TSearchCommand::Run},
+        {QStringLiteral("generate"), TGenerateCommand::Run},
+        {QStringLiteral("analyze"), TAnalyzeCommand::Run},
     };
     const QString name = arguments.takeFirst();
     const auto command = commands.find(name);
