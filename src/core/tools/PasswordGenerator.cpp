@@ -7,6 +7,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace kv {
 
@@ -16,6 +18,54 @@ TRandomUniform SecureRandomUniform() {
             std::abort();
         return randombytes_uniform(upperBound);
     };
+}
+
+namespace {
+
+class TRandomBuffer {
+public:
+    TRandomBuffer() {
+        if (sodium_init() < 0)
+            std::abort();
+    }
+    ~TRandomBuffer() { sodium_memzero(FWords, sizeof FWords); }
+    TRandomBuffer(const TRandomBuffer&) = delete;
+    TRandomBuffer& operator=(const TRandomBuffer&) = delete;
+
+    std::uint32_t Next() {
+        if (FNext == kWords) {
+            randombytes_buf(FWords, sizeof FWords);
+            FNext = 0;
+        }
+        const std::uint32_t word = FWords[FNext];
+        FWords[FNext++] = 0;
+        return word;
+    }
+
+    // As randombytes_uniform: values below 2^32 mod upperBound are drawn again, so every
+    // result is equally likely.
+    std::uint32_t Uniform(std::uint32_t upperBound) {
+        if (upperBound < 2)
+            return 0;
+        const std::uint32_t min = (1U + ~upperBound) % upperBound;
+        std::uint32_t r;
+        do
+            r = Next();
+        while (r < min);
+        return r % upperBound;
+    }
+
+private:
+    static constexpr std::size_t kWords = 1024;
+    std::uint32_t FWords[kWords] = {};
+    std::size_t FNext = kWords;
+};
+
+} // namespace
+
+TRandomUniform BufferedSecureRandomUniform() {
+    auto buffer = std::make_shared<TRandomBuffer>();
+    return [buffer](std::uint32_t upperBound) { return buffer->Uniform(upperBound); };
 }
 
 namespace PassGenSets {
@@ -182,6 +232,35 @@ QString GenerateRandomPassword(const TRandomPasswordSettings& settings, const TR
         slots[slot] = c;
     }
     return FromCodePoints(slots);
+}
+
+TPasswordListResult GeneratePasswordList(const TRandomPasswordSettings& settings, int count,
+                                         const TRandomUniform& random, const std::atomic<bool>& running,
+                                         const std::function<void(QStringList batch, int done)>& deliver,
+                                         int batchSize) {
+    TPasswordListResult result;
+    QStringList batch;
+    const auto flush = [&] {
+        if (!batch.isEmpty())
+            deliver(std::exchange(batch, QStringList()), result.Done);
+    };
+    for (int i = 0; i < count; ++i) {
+        if (!running.load(std::memory_order_relaxed)) {
+            result.Stopped = true;
+            break;
+        }
+        QString password = GenerateRandomPassword(settings, random);
+        if (password.isEmpty()) {
+            result.Failed = true;
+            break;
+        }
+        batch.append(std::move(password));
+        ++result.Done;
+        if (batch.size() >= batchSize)
+            flush();
+    }
+    flush();
+    return result;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,10 @@ namespace kv {
 // randombytes_uniform, which has no modulo bias; tests hand in a fixed sequence.
 using TRandomUniform = std::function<std::uint32_t(std::uint32_t upperBound)>;
 TRandomUniform SecureRandomUniform();
+// The same source for long runs: libsodium's random bytes fetched 4 KiB at a time (each fetch
+// is a system call) and made uniform with the same rejection rule as randombytes_uniform. The
+// buffer is wiped when the last copy of the function goes away.
+TRandomUniform BufferedSecureRandomUniform();
 
 // The character sets of the generator, as code points.
 namespace PassGenSets {
@@ -64,6 +69,21 @@ TCharacterCounts ComputeCharacterCounts(const TRandomPasswordSettings& settings,
 
 // A password of the random mode; empty when a set runs out before its count is reached.
 QString GenerateRandomPassword(const TRandomPasswordSettings& settings, const TRandomUniform& random);
+
+// How a list run ended: the passwords made, and whether it was stopped or a generation failed.
+struct TPasswordListResult {
+    int Done = 0;
+    bool Stopped = false;
+    bool Failed = false;
+};
+
+// The list mode: up to `count` random passwords, handed to `deliver` in batches of at most
+// `batchSize` with the number made so far. The running flag is read once per password; a
+// cleared flag stops the run, an empty password ends it as failed.
+TPasswordListResult GeneratePasswordList(const TRandomPasswordSettings& settings, int count,
+                                         const TRandomUniform& random, const std::atomic<bool>& running,
+                                         const std::function<void(QStringList batch, int done)>& deliver,
+                                         int batchSize = 1000);
 
 // One character per template symbol: U upper, l lower, V/v vowels, C/c consonants, 9 digits,
 // # special, * any, Z one of `customSymbols` (a blank when there are none); any other

@@ -182,31 +182,32 @@ TEST(PasswordGeneratorTest, CharacterChoiceIsUniform) {
     settings.LettersPer = 100;
     settings.DigitsPer = 0;
     settings.LengthFrom = settings.LengthTo = 26;
-    const TRandomUniform random = SecureRandomUniform();
-    std::map<char32_t, int> letters;
-    std::map<char32_t, int> specials;
-    int letterTotal = 0;
-    int specialTotal = 0;
-    for (int i = 0; i < 2000; ++i) {
-        for (const char32_t c : GenerateRandomPassword(settings, random).toUcs4()) {
-            ++letters[c];
-            ++letterTotal;
+    for (const TRandomUniform& random : {SecureRandomUniform(), BufferedSecureRandomUniform()}) {
+        std::map<char32_t, int> letters;
+        std::map<char32_t, int> specials;
+        int letterTotal = 0;
+        int specialTotal = 0;
+        for (int i = 0; i < 2000; ++i) {
+            for (const char32_t c : GenerateRandomPassword(settings, random).toUcs4()) {
+                ++letters[c];
+                ++letterTotal;
+            }
+            for (const char32_t c : GenerateFromTemplate(QStringLiteral("###############"), {}, random).toUcs4()) {
+                ++specials[c];
+                ++specialTotal;
+            }
         }
-        for (const char32_t c : GenerateFromTemplate(QStringLiteral("###############"), {}, random).toUcs4()) {
-            ++specials[c];
-            ++specialTotal;
-        }
+        std::map<char32_t, double> letterWeights;
+        for (const char32_t c : PassGenSets::Lower())
+            letterWeights[c] = 1;
+        std::map<char32_t, double> specialWeights;
+        for (const char32_t c : PassGenSets::Special())
+            specialWeights[c] += 1;
+        EXPECT_EQ(letters.size(), 26u);
+        EXPECT_LT(ChiSquare(letters, letterWeights, letterTotal), 90.0);
+        EXPECT_EQ(specials.size(), 27u);
+        EXPECT_LT(ChiSquare(specials, specialWeights, specialTotal), 90.0);
     }
-    std::map<char32_t, double> letterWeights;
-    for (const char32_t c : PassGenSets::Lower())
-        letterWeights[c] = 1;
-    std::map<char32_t, double> specialWeights;
-    for (const char32_t c : PassGenSets::Special())
-        specialWeights[c] += 1;
-    EXPECT_EQ(letters.size(), 26u);
-    EXPECT_LT(ChiSquare(letters, letterWeights, letterTotal), 90.0);
-    EXPECT_EQ(specials.size(), 27u);
-    EXPECT_LT(ChiSquare(specials, specialWeights, specialTotal), 90.0);
 }
 
 TEST(PasswordGeneratorTest, TemplateSymbols) {
