@@ -1,6 +1,7 @@
 #include "commands/CreateCommand.h"
 
 #include "commands/CliCommon.h"
+#include "core/settings/NewAccount.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/PluginHost.h"
 #include "core/storage/StrongMethod.h"
@@ -37,19 +38,11 @@ int TCreateCommand::Run(const QStringList& arguments) {
         PrintWarning(QStringLiteral("\"Default-None\" only obfuscates the account: anybody with the file and the "
                                     "password check can read it without strong encryption"));
 
-    TAccountFileContent content;
-    content.Password = ReadPassword(QStringLiteral("Master password for the new account: "), true);
-    if (content.Password.isEmpty())
+    QByteArray password = ReadPassword(QStringLiteral("Master password for the new account: "), true);
+    if (password.isEmpty())
         Fail(esRefused, QStringLiteral("the master password must not be empty"));
-    content.Payload = EmptyAccountPayload();
-    content.Method = method;
-    content.Type = atStandard;
-    content.Hint = hint;
-
-    TStorageEnvironment env;
-    env.Plugins = &plugins;
-    const bool written = WriteAccountFile(env, file, content, false);
-    WipeBytes(content.Password);
+    const bool written = WriteNewAccountFile(plugins, file, password, method, atStandard, hint);
+    WipeBytes(password);
     if (!written)
         Fail(esFileUnusable, QStringLiteral("not enough free space on %1").arg(MountPointOf(file)));
     PrintLine(QStringLiteral("created %1 (method %2)").arg(file, method));
