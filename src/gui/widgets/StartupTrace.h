@@ -1,0 +1,10 @@
+#pragma once
+
+namespace kv {
+
+// Writes "korvane-trace: <event>" as one line to standard error when the environment variable
+// KORVANE_TRACE is set, so that a benchmark can time the program's start from outside. Events
+// carry no account data.
+void TraceEvent(const char* event);
+
+} // namespace kv
