@@ -167,6 +167,7 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     BuildList(listBox);
     rightLayout->addWidget(listBox, 1);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 640});
 
     auto* buttons = new QDialogButtonBox(this);
     if (forField) {
@@ -199,7 +200,7 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     FillTree();
     ApplySettings(TPassGenSettings());
     UpdateListMenu();
-    resize(820, 600);
+    resize(860, 680);
 }
 
 TfrmPassGen::~TfrmPassGen() {

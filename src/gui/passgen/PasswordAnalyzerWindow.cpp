@@ -39,12 +39,12 @@ public:
         bar.progress = std::min(percent.toInt(), 100);
         bar.text = QStringLiteral("%1 %").arg(percent.toInt());
         bar.textVisible = true;
-        bar.state = option.state | QStyle::State_Enabled;
+        // Qt 6 draws a bar vertically unless told otherwise.
+        bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
         bar.palette = option.palette;
         bar.fontMetrics = option.fontMetrics;
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ProgressBar, &bar, painter);
     }
 };
 
