@@ -1,4 +1,5 @@
 #include "app/StartUp.h"
+#include "app/TerminationSignal.h"
 #include "core/login/LogonWithoutDialog.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/IniFile.h"
@@ -8,12 +9,15 @@
 #include "core/storage/PluginHost.h"
 #include "gui/login/LoginDialog.h"
 #include "gui/main/MainWindowStub.h"
+#include "gui/session/Session.h"
 #include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/StartupTrace.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -43,7 +47,7 @@ int main(int argc, char* argv[]) {
     TLogonContext logon{plugins, account, global, options, folders, settings};
 
     QPointer<QMainWindow> window;
-    bool endRequested = false;
+    QPointer<TSession> session;
 
     TStartUpHooks hooks;
     hooks.ShowError = [](const QString& text) { QXDialogs::Error(text); };
@@ -59,13 +63,21 @@ int main(int argc, char* argv[]) {
         TLogonPrompts prompts;
         prompts.ShowError = [](const QString& text) { QXDialogs::Error(text); };
         prompts.AskOpenNewer = [](const QString& text) { return QXDialogs::WarningQuestion(text); };
-        return LogonWithoutDialog(logon, name, password, requireAutoLogon, prompts);
+        const bool opened = LogonWithoutDialog(logon, name, password, requireAutoLogon, prompts);
+        if (opened)
+            TraceEvent("logon-accepted");
+        return opened;
     };
     hooks.OnCommand = [&](const TInstanceMessage& message) {
+        // Once the main window exists its session answers every command.
+        if (session) {
+            session->HandleCommand(message);
+            return;
+        }
         switch (message.Command) {
         case icRestore: {
-            // The main window, or before it exists the log-on dialog.
-            QWidget* target = window ? window.data() : QApplication::activeModalWidget();
+            // Before the main window exists: the log-on dialog.
+            QWidget* target = QApplication::activeModalWidget();
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (!target && widget->isWindow() && !widget->isHidden())
                     target = widget;
@@ -79,23 +91,19 @@ int main(int argc, char* argv[]) {
         }
         case icSaveAndEnd:
         case icEnd:
-            // Before the main window exists (log-on dialog) nothing is pending: end at once,
-            // even from inside a modal dialog.
-            if (!window) {
-                std::fflush(nullptr);
-                ::_exit(0);
-            }
-            // Nothing is pending yet in this window; the session's save comes with the main window.
-            endRequested = true;
-            QApplication::quit();
-            break;
+            // Before the main window exists nothing is pending: end at once, even from inside a
+            // modal dialog.
+            std::fflush(nullptr);
+            ::_exit(0);
         case icErrorText:
             QXDialogs::Error(message.Text);
             break;
         case icCopyData:
-            // "*" + a template file is applied by the main window's template command.
-            if (!message.Text.startsWith(QLatin1Char('*')) && !message.Text.isEmpty())
-                QXDialogs::Error(message.Text);
+            // A template handed over before the log-on is refused like one while logged off.
+            if (!message.Text.isEmpty())
+                QXDialogs::Error(message.Text.startsWith(QLatin1Char('*'))
+                                     ? GetText(QStringLiteral("frmMain"), QStringLiteral("msgCannotApplyTemplateNow"))
+                                     : message.Text);
             break;
         default:
             break;
@@ -104,22 +112,30 @@ int main(int argc, char* argv[]) {
 
     TStartUp startUp(platform, global, hooks);
     const TStartUpResult start = startUp.Run(QApplication::arguments().mid(1));
-    if (!start.Run || endRequested)
+    if (!start.Run)
         return start.ExitCode;
 
     TfrmMainStub mainWindow(account, plugins);
     window = &mainWindow;
-    mainWindow.LoadAccount();
-    if (start.StartMinimized)
-        mainWindow.showMinimized();
-    else
-        mainWindow.show();
+    TSession sessionController(logon, platform, mainWindow);
+    session = &sessionController;
+    sessionController.SetStartMinimized(start.StartMinimized);
+    if (start.TemplateOnCommandLine)
+        sessionController.SetTemplateOnCommandLine(start.TemplateFile);
+
+    // The end of the desktop session and a polite kill both save what is pending.
+    TTerminationSignal termination;
+    QObject::connect(&termination, &TTerminationSignal::Requested, &sessionController, &TSession::EndDesktopSession);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &sessionController,
+                     [&sessionController](QSessionManager&) { sessionController.EndDesktopSession(); });
+
     // The record a second copy's user finds in Korvex.ini; a read-only portable session leaves
     // the medium untouched.
     const bool keepHandles = !(options.ReadOnly && folders.Portable);
     if (keepHandles)
         WriteInstanceHandles(folders.GlobalSettingsFile(), getpid(), mainWindow.winId());
-    const int code = QApplication::exec();
+    sessionController.Login();
+    const int code = sessionController.Ended() ? 0 : QApplication::exec();
     if (keepHandles)
         DeleteInstanceHandles(folders.GlobalSettingsFile());
     return code;

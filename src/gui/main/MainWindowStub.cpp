@@ -1,12 +1,15 @@
 #include "gui/main/MainWindowStub.h"
 
+#include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/StorageError.h"
 #include "core/tree/Payload.h"
 #include "core/tree/Tree.h"
 #include "gui/widgets/QXDialogs.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -33,7 +36,7 @@ TfrmMainStub::~TfrmMainStub() = default;
 bool TfrmMainStub::LoadAccount() {
     setWindowTitle(QStringLiteral("Korvane - ") + FAccount.Name());
     try {
-        LoadTree(*FTree, FAccount, FPlugins);
+        kv::LoadTree(*FTree, FAccount, FPlugins);
     } catch (const std::exception& error) {
         FTree->Clear();
         FModel->clear();
@@ -42,6 +45,33 @@ bool TfrmMainStub::LoadAccount() {
     }
     Fill();
     return true;
+}
+
+void TfrmMainStub::ApplyViewOptions() {
+    setWindowTitle(QStringLiteral("Korvane - ") + FAccount.Name());
+}
+
+bool TfrmMainStub::SaveTreeNow(bool makeBackup) {
+    TStorageEnvironment env;
+    env.Plugins = &FPlugins;
+    env.Account = &FAccount;
+    try {
+        return SaveTree(*FTree, FAccount, env, makeBackup);
+    } catch (const std::exception& error) {
+        QXDialogs::Error(QString::fromUtf8(error.what()), this);
+        return false;
+    }
+}
+
+void TfrmMainStub::UnloadTree() {
+    FTree->Clear();
+    FModel->clear();
+}
+
+void TfrmMainStub::RestorePositions() {
+    resize(minimumWidth() + 100, minimumHeight() + 100);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmMainStub::Fill() {

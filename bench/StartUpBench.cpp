@@ -1,0 +1,123 @@
+// The program as a user meets it: the time from starting korvex to a shown log-on dialog, and
+// the time from an accepted log-on to the shown main window for accounts of 10 000 and 100 000
+// records. korvex runs as its own process on the offscreen platform and reports these moments
+// through KORVANE_TRACE; the clock is read here when each line arrives.
+
+#include "SyntheticAccount.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/AttachmentStore.h"
+#include "core/tree/Payload.h"
+#include "core/tree/Tree.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kKorvex = QStringLiteral(KORVANE_STAGE_DIR "/korvex");
+constexpr int kTimeoutMs = 60000;
+
+// A private home for one run of korvex, so no copy of the user's is met.
+struct TBenchHome {
+    QTemporaryDir Dir;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+
+    TBenchHome() {
+        for (const char* folder : {"home", "data", "config", "runtime"})
+            QDir().mkpath(Dir.filePath(QLatin1String(folder)));
+        chmod(QFile::encodeName(Dir.filePath(QStringLiteral("runtime"))).constData(), 0700);
+        Environment.insert(QStringLiteral("HOME"), Dir.filePath(QStringLiteral("home")));
+        Environment.insert(QStringLiteral("XDG_DATA_HOME"), Dir.filePath(QStringLiteral("data")));
+        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.filePath(QStringLiteral("config")));
+        Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.filePath(QStringLiteral("runtime")));
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        Environment.insert(QStringLiteral("KORVANE_TRACE"), QStringLiteral("1"));
+        QDir().mkpath(Accounts());
+    }
+    QString Accounts() const { return Dir.filePath(QStringLiteral("data/Korvane/Accounts")); }
+};
+
+// Runs korvex until `last` is traced; returns the milliseconds at which each event arrived.
+QMap<QByteArray, double> RunUntil(const TBenchHome& home, const QStringList& arguments, const QByteArray& input,
+                                  const QByteArray& last) {
+    QMap<QByteArray, double> times;
+    QProcess korvex;
+    korvex.setProcessEnvironment(home.Environment);
+    QElapsedTimer clock;
+    clock.start();
+    korvex.start(kKorvex, arguments);
+    if (!input.isEmpty()) {
+        korvex.write(input);
+        korvex.waitForBytesWritten(kTimeoutMs);
+        korvex.closeWriteChannel();
+    }
+    QByteArray pending;
+    while (!times.contains(last) && korvex.waitForReadyRead(kTimeoutMs)) {
+        korvex.setReadChannel(QProcess::StandardError);
+        pending += korvex.readAllStandardError();
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.startsWith("korvane-trace: "))
+                times.insert(line.mid(15), clock.nsecsElapsed() / 1e6);
+        }
+    }
+    korvex.kill();
+    korvex.waitForFinished(kTimeoutMs);
+    return times;
+}
+
+void BM_StartToLogonDialog(benchmark::State& state) {
+    const TBenchHome home;
+    for (auto _ : state) {
+        const auto times = RunUntil(home, {}, QByteArray(), "logon-dialog-shown");
+        if (!times.contains("logon-dialog-shown")) {
+            state.SkipWithError("the log-on dialog was not shown");
+            return;
+        }
+        state.SetIterationTime(times.value("logon-dialog-shown") / 1000.0);
+    }
+}
+BENCHMARK(BM_StartToLogonDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LogonToMainWindow(benchmark::State& state) {
+    const TBenchHome home;
+    {
+        kv::TKVTree tree;
+        kv::TPluginHost plugins{QStringLiteral(KORVANE_PLUGIN_DIR)};
+        kv::TOpenAccount account;
+        account.SetFolder(home.Accounts());
+        account.SetName(QStringLiteral("Bench"));
+        account.SetPassword("pw");
+        account.SetMethod(QStringLiteral("Default-None"));
+        kv::TStorageEnvironment env;
+        env.Plugins = &plugins;
+        env.Backup.Enabled = false;
+        const kv::TStoreKey key{&plugins, account.Password(), account.Method()};
+        kvbench::BuildSyntheticTree(tree, static_cast<int>(state.range(0)), tree.Attachments(), key);
+        kv::SaveTree(tree, account, env, false);
+    }
+    for (auto _ : state) {
+        const auto times =
+            RunUntil(home, {QStringLiteral("-login"), QStringLiteral("Bench")}, "pw\n", "main-window-shown");
+        if (!times.contains("logon-accepted") || !times.contains("main-window-shown")) {
+            state.SkipWithError("the main window was not shown");
+            return;
+        }
+        state.SetIterationTime((times.value("main-window-shown") - times.value("logon-accepted")) / 1000.0);
+    }
+}
+BENCHMARK(BM_LogonToMainWindow)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,583 @@
+#include "gui/session/Session.h"
+
+#include "core/login/AutoLogon.h"
+#include "core/login/LogonWithoutDialog.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/Language.h"
+#include "core/settings/OpenAccountSetup.h"
+#include "core/settings/Options.h"
+#include "core/settings/StorageSettings.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/util/SecureMemory.h"
+#include "gui/login/LoginDialog.h"
+#include "gui/session/SessionView.h"
+#include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/StartupTrace.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace kv {
+
+namespace {
+
+QString MainText(const char* key) {
+    return GetText(QStringLiteral("frmMain"), QLatin1String(key));
+}
+
+QString LoginText(const char* key) {
+    return GetText(QStringLiteral("frmLogin"), QLatin1String(key));
+}
+
+bool IsInside(const QWidget* widget, const QWidget* window) {
+    return widget && window && widget->window() == window;
+}
+
+} // namespace
+
+TSession::TSession(TLogonContext& logon, TPlatform& platform, TSessionView& view, QObject* parent)
+    : QObject(parent), FLogon(logon), FPlatform(platform), FView(view) {
+    Quit = [] { QApplication::quit(); };
+    FAutoLockTimer = new QTimer(this);
+    FAutoLockTimer->setObjectName(QStringLiteral("AutoLockTimer"));
+    FInactivityTimer = new QTimer(this);
+    FInactivityTimer->setObjectName(QStringLiteral("InactivityTimer"));
+    FActivityTimer = new QTimer(this);
+    FActivityTimer->setObjectName(QStringLiteral("tmrUpdateControlsTimer"));
+    FActivityTimer->setInterval(kActivityTickMs);
+    connect(FAutoLockTimer, &QTimer::timeout, this, &TSession::AutoLockTimeout);
+    connect(FInactivityTimer, &QTimer::timeout, this, &TSession::InactivityTimeout);
+    connect(FActivityTimer, &QTimer::timeout, this, [this] { ActivityTick(QCursor::pos()); });
+    BuildTray();
+    qApp->installEventFilter(this);
+}
+
+TSession::~TSession() {
+    qApp->removeEventFilter(this);
+}
+
+void TSession::BuildTray() {
+    QMainWindow* window = FView.Window();
+    FTrayMenu = new QMenu(window);
+    FTrayMenu->setObjectName(QStringLiteral("pppmnuTrayMenu"));
+    FTrayFirst = new QAction(FTrayMenu);
+    FTrayFirst->setObjectName(QStringLiteral("itmTrayRestore"));
+    FTrayLock = new QAction(FTrayMenu);
+    FTrayLock->setObjectName(QStringLiteral("itmTrayLock"));
+    FTrayLogoff = new QAction(FTrayMenu);
+    FTrayLogoff->setObjectName(QStringLiteral("itmTrayLogoff"));
+    FTrayExit = new QAction(FTrayMenu);
+    FTrayExit->setObjectName(QStringLiteral("itmTrayExit"));
+    connect(FTrayMenu, &QMenu::aboutToShow, this, &TSession::UpdateTrayMenu);
+    connect(FTrayFirst, &QAction::triggered, this, &TSession::TrayFirstItem);
+    // The menu's commands run after it has closed, so a modal dialog never opens inside it.
+    connect(FTrayLock, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LockSession); });
+    connect(FTrayLogoff, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LogOff); });
+    connect(FTrayExit, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::Exit); });
+
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = window->windowIcon();
+    if (icon.isNull())
+        icon = window->style()->standardIcon(QStyle::SP_DialogSaveButton);
+    FTray = new QSystemTrayIcon(icon, this);
+    FTray->setObjectName(QStringLiteral("TrayIcon"));
+    FTray->setToolTip(QStringLiteral("Korvane"));
+    FTray->setContextMenu(FTrayMenu);
+    connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            TrayIconClick();
+    });
+}
+
+void TSession::UpdateTrayMenu() {
+    QMainWindow* window = FView.Window();
+    const bool enabled = window->isEnabled() && FState == ssOpen;
+    const bool visible = window->isVisible() && !window->isMinimized();
+    FTrayFirst->setText(LoginText(visible ? "strMinimize" : "strRestore"));
+    FTrayFirst->setEnabled(enabled);
+    FTrayLock->setText(MainText("itmTrayLock"));
+    FTrayLock->setEnabled(enabled);
+    FTrayLogoff->setText(MainText("itmTrayLogoff"));
+    FTrayLogoff->setEnabled(enabled);
+    FTrayExit->setText(MainText("itmTrayExit"));
+
+    FTrayMenu->clear();
+    FTrayMenu->addAction(FTrayFirst);
+    FTrayMenu->addSeparator();
+    const int fixedItems = FTrayMenu->actions().size();
+    if (FState == ssOpen)
+        FView.FillTrayMenu(*FTrayMenu);
+    if (FTrayMenu->actions().size() > fixedItems)
+        FTrayMenu->addSeparator();
+    FTrayMenu->addAction(FTrayLock);
+    FTrayMenu->addAction(FTrayLogoff);
+    FTrayMenu->addSeparator();
+    FTrayMenu->addAction(FTrayExit);
+}
+
+bool TSession::TrayUsable() const {
+    return FPlatform.IsTrayAvailable();
+}
+
+bool TSession::InTray() const {
+    const QMainWindow* window = FView.Window();
+    return window->isEnabled() && !window->isVisible();
+}
+
+void TSession::UpdateTrayVisibility() {
+    if (FState != ssOpen)
+        return;
+    // A window hidden in the tray keeps its icon whatever the option says: it is the way back.
+    const bool visible = TrayUsable() && (FLogon.Options.TrayIconVisible || !FView.Window()->isVisible());
+    if (FTray->isVisible() != visible)
+        FTray->setVisible(visible);
+}
+
+void TSession::ShowThroughTray() {
+    QMainWindow* window = FView.Window();
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    FPlatform.ActivateWindow(window->winId());
+    FShownBefore = true;
+}
+
+void TSession::HideToTray(bool forceTray) {
+    QMainWindow* window = FView.Window();
+    // Checked at each hide: without a tray host the window is minimised, never unreachable.
+    if ((forceTray || FLogon.Options.MinimizeToTray) && TrayUsable()) {
+        FTray->setVisible(true);
+        window->hide();
+    } else {
+        window->showMinimized();
+    }
+}
+
+void TSession::Login() {
+    QMainWindow* window = FView.Window();
+    TOptions& options = FLogon.Options;
+    FAutoLockTimer->stop();
+    FInactivityTimer->stop();
+
+    if (!options.ReadOnly && !FLogon.Account.IsAccountFileLocked() &&
+        !FLogon.Account.LockAccountFile(LockModeFrom(options))) {
+        // Without the lock another copy could write the same file: nothing is written here.
+        options.ReadOnly = true;
+    }
+
+    FState = ssOpen;
+    window->setEnabled(true);
+    FView.LoadTree();
+    FView.ApplyViewOptions();
+    window->setWindowTitle(QStringLiteral("Korvane - ") + FLogon.Account.Name());
+    ApplyTimerOptions();
+    FView.ClearControls();
+    FView.RestoreTreeState();
+    FAutoLogonAccount = FLogon.Account.Type() == atAutoLogon;
+
+    if (options.MinimizeOnLogin || FStartMinimized) {
+        FStartMinimized = false;
+        if (FShownBefore) {
+            HideToTray();
+            FView.RestorePositions();
+        } else {
+            // A window never shown waits off screen for a moment, so the desktop has mapped it
+            // before it goes to the tray or the taskbar.
+            FView.RestorePositions();
+            const QRect bounds = window->geometry();
+            window->move(bounds.left(), kOffScreenTop);
+            window->show();
+            FShownBefore = true;
+            QTimer::singleShot(kStartMinimizedDelayMs, this, [this, bounds] {
+                HideToTray();
+                FView.Window()->move(bounds.topLeft());
+            });
+        }
+    } else {
+        FView.RestorePositions();
+        ShowThroughTray();
+        TraceEvent("main-window-shown");
+    }
+    FView.UpdateTaskLinks();
+    UpdateTrayVisibility();
+    FActivityTimer->start();
+    RestartTimers();
+
+    if (!options.ReadOnly)
+        MaybeUpdateAutoLogonPassword();
+    if (!FTemplateFile.isEmpty()) {
+        const QString file = FTemplateFile;
+        FTemplateFile.clear();
+        if (ApplyTemplate && !options.ReadOnly)
+            ApplyTemplate(file);
+    }
+}
+
+void TSession::MaybeUpdateAutoLogonPassword() {
+    if (!FAutoLogonAccount || !FPlatform.HasUserIdentifiers())
+        return;
+    const std::optional<QByteArray> identity = FPlatform.UserIdentity();
+    if (!identity)
+        return;
+    std::optional<QByteArray> derived = DeriveAutoLogonPassword(*identity);
+    if (!derived || *derived == FLogon.Account.Password())
+        return;
+    if (QXDialogs::Question(GetText(QStringLiteral("Global"), QStringLiteral("msgChangeAutoLoginAccountPassword")),
+                            FView.Window())) {
+        if (ShowAccountPassword)
+            ShowAccountPassword(*derived);
+        const QByteArray previous = FLogon.Account.Password();
+        FLogon.Account.SetPassword(*derived);
+        if (FView.SaveTreeNow(true))
+            QXDialogs::Information(MainText("msgPasswordSuccessfullyUpdated"), FView.Window());
+        else
+            FLogon.Account.SetPassword(previous); // the file still opens with the old one
+    }
+    WipeBytes(*derived);
+}
+
+void TSession::SaveSettingsAndPendingData() {
+    // After a log off nothing of the old account is loaded: there is nothing to store.
+    if (FState == ssLoggedOff)
+        return;
+    if (!FLogon.Options.ReadOnly)
+        FView.SavePendingTree();
+    FView.SavePositions(kLeaveTopLimit);
+    FView.SaveTreeState();
+}
+
+void TSession::LeaveAccount() {
+    FView.CloseSessionDialogs();
+    FView.ClearControls();
+    // A save still scheduled is written before the lock goes, so no recent change is lost.
+    if (!FLogon.Options.ReadOnly)
+        FView.SavePendingTree();
+    FView.SavePositions(kLeaveTopLimit);
+    FView.SaveTreeState();
+    FLogon.Account.UnlockAccountFile();
+    FLogon.Plugins.ForgetKeys();
+    FAutoLockTimer->stop();
+    FInactivityTimer->stop();
+    FActivityTimer->stop();
+    FView.UnloadTree();
+    FLogon.Options.ReadOnly = false;
+}
+
+void TSession::LogOff() {
+    if (FState != ssOpen || FEnded)
+        return;
+    QMainWindow* window = FView.Window();
+    LeaveAccount();
+    window->setEnabled(false);
+    window->hide();
+    FTray->hide();
+    FState = ssLoggedOff;
+    if (ShowLogonDialog(FLogon, &FPlatform, QString())) {
+        window->setEnabled(true);
+        Login();
+    } else {
+        SaveSettingsAndPendingData();
+        End();
+    }
+}
+
+void TSession::NewAccount() {
+    if (FState != ssOpen || !RunNewAccountWizard)
+        return;
+    TNewAccountChoice choice;
+    if (!RunNewAccountWizard(choice))
+        return;
+    LeaveAccount();
+    SetOpenAccount(FLogon.Account, FLogon.Global, FLogon.Options, choice.File, choice.Password, choice.Method, false);
+    WipeBytes(choice.Password);
+    Login();
+}
+
+void TSession::LockSession() {
+    if (FState != ssOpen || FEnded)
+        return;
+    QMainWindow* window = FView.Window();
+    window->setEnabled(false);
+    FView.SavePositions(kLockTopLimit);
+    const QPoint place = window->pos();
+    if (place.y() < kLockTopLimit)
+        window->move(place.x(), kOffScreenTop);
+    FState = ssLocked;
+    FTray->hide();
+    FLogon.Plugins.ForgetKeys();
+    const bool unlocked = ShowLockDialog(FLogon, &FPlatform, window);
+    if (FEnded)
+        return;
+    if (!unlocked) {
+        FState = ssOpen;
+        SaveSettingsAndPendingData();
+        End();
+        return;
+    }
+    if (place.y() < kLockTopLimit)
+        window->move(place);
+    FState = ssOpen;
+    window->setEnabled(true);
+    UpdateTrayVisibility();
+    ShowThroughTray();
+    RestartTimers();
+}
+
+void TSession::TrayIconClick() {
+    if (FState != ssOpen)
+        return;
+    QMainWindow* window = FView.Window();
+    if (InTray()) {
+        if (FLogon.Options.LockWhenMinimizeToTray) {
+            FView.SavePositions(kLockTopLimit);
+            const QPoint place = window->pos();
+            window->move(place.x(), kOffScreenTop);
+            QApplication::processEvents();
+            ShowThroughTray();
+            LockSession();
+            if (!FEnded)
+                window->move(place);
+        } else {
+            ShowThroughTray();
+        }
+        UpdateTrayVisibility();
+        return;
+    }
+    if (window->isMinimized() && window->isEnabled())
+        window->showNormal();
+    if (!FLogon.Options.MinimizeToTray && window->isEnabled())
+        window->show();
+    if (window->isEnabled()) {
+        window->raise();
+        window->activateWindow();
+        FPlatform.ActivateWindow(window->winId());
+    }
+}
+
+void TSession::TrayFirstItem() {
+    QMainWindow* window = FView.Window();
+    if (window->isVisible() && !window->isMinimized())
+        HideToTray(true);
+    else
+        TrayIconClick();
+}
+
+void TSession::ApplyTimerOptions() {
+    const TOptions& options = FLogon.Options;
+    const auto apply = [](QTimer* timer, int seconds) {
+        if (seconds <= 0) {
+            timer->stop();
+            return;
+        }
+        timer->setInterval(seconds * 1000);
+        timer->start();
+    };
+    apply(FAutoLockTimer, FState == ssOpen ? options.AutoLockInterval : 0);
+    apply(FInactivityTimer, FState == ssOpen ? options.MinimizeToTrayInterval : 0);
+    UpdateTrayVisibility();
+}
+
+void TSession::RestartTimers() {
+    if (FState != ssOpen)
+        return;
+    if (FAutoLockTimer->interval() > 0 && FLogon.Options.AutoLockInterval > 0)
+        FAutoLockTimer->start();
+    if (FInactivityTimer->interval() > 0 && FLogon.Options.MinimizeToTrayInterval > 0)
+        FInactivityTimer->start();
+}
+
+void TSession::CloseMenus() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            break;
+    }
+}
+
+void TSession::AutoLockTimeout() {
+    QMainWindow* window = FView.Window();
+    // A modal dialog is open: try again a full interval later.
+    if (!window->isEnabled() || QApplication::activeModalWidget()) {
+        FAutoLockTimer->start();
+        return;
+    }
+    CloseMenus();
+    FAutoLockTimer->stop();
+    LockSession();
+    if (FState == ssOpen && FLogon.Options.AutoLockInterval > 0)
+        FAutoLockTimer->start();
+}
+
+void TSession::InactivityTimeout() {
+    QMainWindow* window = FView.Window();
+    if (!window->isEnabled() || QApplication::activeModalWidget()) {
+        FInactivityTimer->start();
+        return;
+    }
+    CloseMenus();
+    if (window->isVisible())
+        HideToTray(true);
+}
+
+bool TSession::ActivityTick(const QPoint& cursor) {
+    if (FState != ssOpen)
+        return false;
+    UpdateTrayVisibility();
+    const QMainWindow* window = FView.Window();
+    if (!window->isEnabled() || !window->isVisible() || QApplication::activeWindow() != window)
+        return false;
+    if (!window->frameGeometry().contains(cursor))
+        return false;
+    // A move along one axis only does not count.
+    if (cursor.x() == FLastCursor.x() || cursor.y() == FLastCursor.y())
+        return false;
+    FLastCursor = cursor;
+    RestartTimers();
+    return true;
+}
+
+bool TSession::CloseRequested() {
+    if (FEnded)
+        return true;
+    if (FState == ssOpen && FLogon.Options.MinimizeInsteadOfClosing) {
+        HideToTray();
+        return false;
+    }
+    SaveSettingsAndPendingData();
+    End();
+    return true;
+}
+
+void TSession::EndDesktopSession() {
+    if (FEnded)
+        return;
+    SaveSettingsAndPendingData();
+    End();
+}
+
+void TSession::Exit() {
+    if (FEnded)
+        return;
+    SaveSettingsAndPendingData();
+    End();
+}
+
+void TSession::End() {
+    FEnded = true;
+    FAutoLockTimer->stop();
+    FInactivityTimer->stop();
+    FActivityTimer->stop();
+    FTray->hide();
+    FLogon.Plugins.ForgetKeys();
+    // Every event loop ends, also one inside a modal dialog.
+    if (Quit)
+        Quit();
+}
+
+void TSession::HandleCommand(const TInstanceMessage& message) {
+    switch (message.Command) {
+    case icRestore:
+        if (FState == ssOpen) {
+            TrayIconClick();
+        } else if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->showNormal();
+            dialog->raise();
+            dialog->activateWindow();
+            FPlatform.ActivateWindow(dialog->winId());
+        }
+        break;
+    case icBroadcast:
+        if (FState != ssLoggedOff) {
+            FView.ApplyViewOptions();
+            ApplyTimerOptions();
+        }
+        break;
+    case icSaveAndEnd:
+        // The log-on dialog after a log off has nothing to save: it ends at once.
+        if (FState == ssLoggedOff) {
+            std::fflush(nullptr);
+            ::_exit(0);
+        }
+        SaveSettingsAndPendingData();
+        End();
+        break;
+    case icEnd:
+        std::fflush(nullptr);
+        ::_exit(0);
+    case icErrorText:
+        QXDialogs::Error(message.Text);
+        break;
+    case icCopyData:
+        if (message.Text.startsWith(QLatin1Char('*'))) {
+            QString file = message.Text;
+            file.remove(QLatin1Char('*'));
+            // Another copy must not add records to an account that cannot or must not change now.
+            if (FState != ssOpen || FLogon.Options.ReadOnly) {
+                QXDialogs::Error(MainText("msgCannotApplyTemplateNow"));
+                break;
+            }
+            if (ApplyTemplate)
+                ApplyTemplate(file);
+        } else if (!message.Text.isEmpty()) {
+            QXDialogs::Error(message.Text);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool TSession::eventFilter(QObject* watched, QEvent* event) {
+    QMainWindow* window = FView.Window();
+    const QEvent::Type type = event->type();
+    if (watched == window) {
+        if (type == QEvent::Close) {
+            if (!CloseRequested()) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        }
+        if (type == QEvent::WindowActivate || type == QEvent::Show)
+            RestartTimers();
+        return false;
+    }
+    if (type == QEvent::KeyPress && FState == ssOpen && IsInside(qobject_cast<QWidget*>(watched), window)) {
+        RestartTimers();
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Escape still ends an in-place edit; elsewhere it sends the program away when asked.
+        const bool editing = qobject_cast<QLineEdit*>(watched) != nullptr;
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !editing &&
+            FLogon.Options.MinimizeByEscape) {
+            HideToTray();
+            return true;
+        }
+        return false;
+    }
+    if (type == QEvent::Show && FState == ssOpen) {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu && menu != FTrayMenu && IsInside(menu->parentWidget(), window))
+            RestartTimers();
+    }
+    return false;
+}
+
+} // namespace kv

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+namespace kv {
+
+struct TLogonContext;
+class TSessionView;
+
+enum TSessionState {
+    ssLoggedOff, // the log-on dialog; no main window, or a hidden and disabled one
+    ssOpen,      // the main window with the account's tree loaded
+    ssLocked,    // the main window hidden and disabled behind the lock dialog
+};
+
+// Positions are stored only while the window's top lies above these limits, so that the
+// off-screen position of a hidden window is never kept.
+inline constexpr int kLeaveTopLimit = 1000;
+inline constexpr int kLockTopLimit = 9000;
+// Where a window waits while it must not be seen (below every limit).
+inline constexpr int kOffScreenTop = 10000;
+// The activity check's period, and the delay before a start-minimised window hides.
+inline constexpr int kActivityTickMs = 500;
+inline constexpr int kStartMinimizedDelayMs = 120;
+
+// What a new account from the main window brings (the wizard's outcome).
+struct TNewAccountChoice {
+    QString File; // the new account file
+    QByteArray Password;
+    QString Method;
+};
+
+// The life of a session in the main window: opening it after a log-on, saving its settings and
+// pending data, log off, a new account, lock and auto-lock, hiding after inactivity, the tray
+// icon, closing, the end of the desktop session and the commands of other copies. The window
+// itself shows and stores its parts through TSessionView.
+class TSession : public QObject {
+    Q_OBJECT
+public:
+    TSession(TLogonContext& logon, TPlatform& platform, TSessionView& view, QObject* parent = nullptr);
+    ~TSession() override;
+
+    TSessionState State() const { return FState; }
+    // True once the program was asked to end (the event loop then stops).
+    bool Ended() const { return FEnded; }
+
+    // Session values of the start.
+    void SetStartMinimized(bool on) { FStartMinimized = on; }
+    // A record template to apply once the session is open ("*" + file from another copy, or
+    // the file named on the command line).
+    void SetTemplateOnCommandLine(const QString& file) { FTemplateFile = file; }
+
+    // Applies a record template file; until record templates exist the session only refuses
+    // what it must refuse.
+    std::function<void(const QString& file)> ApplyTemplate;
+    // The new-account wizard; false when it was cancelled or the user does not want to log on
+    // at once.
+    std::function<bool(TNewAccountChoice& choice)> RunNewAccountWizard;
+    // Shows a new master password after the auto-logon password changed.
+    std::function<void(const QByteArray& password)> ShowAccountPassword;
+    // Ends the program's event loop; QApplication::quit by default (tests replace it).
+    std::function<void()> Quit;
+
+    // Opens the session after a successful log-on (the open account is set).
+    void Login();
+    // Writes the pending tree (with a backup), the window positions (top limit 1000) and the
+    // tree's expansion state; the account lock is kept.
+    void SaveSettingsAndPendingData();
+    // Releases the account and shows the log-on dialog; a cancelled log-on saves and ends.
+    void LogOff();
+    // The new-account command: the wizard, then the new account's session.
+    void NewAccount();
+    // Locks the session until the master password is typed again; "Exit" saves and ends.
+    void LockSession();
+    // The tray icon's click (also the restore command of another copy).
+    void TrayIconClick();
+    // The tray menu's first item.
+    void TrayFirstItem();
+    // Hides the program to the tray, or minimises it when no tray is possible or wanted.
+    void HideToTray(bool forceTray = false);
+    // Re-reads the timers' intervals and the tray icon's visibility from the options.
+    void ApplyTimerOptions();
+    // Closing the main window; true when the close may go on (settings were saved).
+    bool CloseRequested();
+    // The desktop session ends (or SIGTERM): save what is pending and end at once.
+    void EndDesktopSession();
+    // A command from another copy.
+    void HandleCommand(const TInstanceMessage& message);
+    // Saves and ends normally.
+    void Exit();
+
+    // For tests and the activity tick.
+    QTimer* AutoLockTimer() const { return FAutoLockTimer; }
+    QTimer* InactivityTimer() const { return FInactivityTimer; }
+    QSystemTrayIcon* TrayIcon() const { return FTray; }
+    QMenu* TrayMenu() const { return FTrayMenu; }
+    // One activity tick: the cursor at `cursor`; restarts the timers when it moved in both
+    // directions inside the enabled, visible, active main window (true then).
+    bool ActivityTick(const QPoint& cursor);
+    // Restarts both timers (a key, activation, a menu, showing the window).
+    void RestartTimers();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildTray();
+    void UpdateTrayMenu();
+    void UpdateTrayVisibility();
+    void ShowThroughTray();
+    void LeaveAccount();
+    void AutoLockTimeout();
+    void InactivityTimeout();
+    void CloseMenus();
+    void MaybeUpdateAutoLogonPassword();
+    void End();
+    bool TrayUsable() const;
+    bool InTray() const;
+
+    TLogonContext& FLogon;
+    TPlatform& FPlatform;
+    TSessionView& FView;
+    TSessionState FState = ssLoggedOff;
+    bool FEnded = false;
+    bool FStartMinimized = false;
+    bool FShownBefore = false;
+    bool FAutoLogonAccount = false;
+    QString FTemplateFile;
+    QPoint FLastCursor{-1, -1};
+    int FSavedTop = 0;
+
+    QTimer* FAutoLockTimer = nullptr;
+    QTimer* FInactivityTimer = nullptr;
+    QTimer* FActivityTimer = nullptr;
+    QSystemTrayIcon* FTray = nullptr;
+    QMenu* FTrayMenu = nullptr;
+    QAction* FTrayFirst = nullptr;
+    QAction* FTrayLock = nullptr;
+    QAction* FTrayLogoff = nullptr;
+    QAction* FTrayExit = nullptr;
+};
+
+} // namespace kv

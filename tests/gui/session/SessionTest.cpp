@@ -1,0 +1,309 @@
+#include "gui/session/Session.h"
+
+#include "core/login/LogonWithoutDialog.h"
+#include "core/settings/Folders.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/OpenAccountSetup.h"
+#include "core/settings/Options.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/FileLock.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "gui/login/LoginDialog.h"
+#include "gui/session/SessionView.h"
+#include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/StealthEdit.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+// A main window that records what the session asks of it.
+class TFakeView : public QMainWindow, public TSessionView {
+public:
+    TFakeView() { setMinimumSize(600, 400); }
+
+    QMainWindow* Window() override { return this; }
+    bool LoadTree() override {
+        Log(QStringLiteral("LoadTree"));
+        Loaded = true;
+        return true;
+    }
+    void ApplyViewOptions() override { Log(QStringLiteral("ApplyViewOptions")); }
+    void ClearControls() override { Log(QStringLiteral("ClearControls")); }
+    void RestoreTreeState() override { Log(QStringLiteral("RestoreTreeState")); }
+    void SaveTreeState() override { Log(QStringLiteral("SaveTreeState")); }
+    void UpdateTaskLinks() override {}
+    bool HasUnsavedChanges() const override { return Pending; }
+    void SavePendingTree() override {
+        if (Pending)
+            Log(QStringLiteral("SavePendingTree"));
+        Pending = false;
+    }
+    bool SaveTreeNow(bool) override {
+        Log(QStringLiteral("SaveTreeNow"));
+        return true;
+    }
+    void UnloadTree() override {
+        Log(QStringLiteral("UnloadTree"));
+        Loaded = false;
+    }
+    void SavePositions(int topLimit) override { Log(QStringLiteral("SavePositions %1").arg(topLimit)); }
+    void RestorePositions() override { setGeometry(100, 100, 700, 500); }
+    void CloseSessionDialogs() override {}
+    void FillTrayMenu(QMenu&) override {}
+
+    void Log(const QString& call) { Calls.append(call); }
+
+    QStringList Calls;
+    bool Pending = false;
+    bool Loaded = false;
+};
+
+// Answers the next log-on or lock dialog from inside its modal loop.
+void AnswerDialog(const QString& password, int delayMs = 0) {
+    QTimer::singleShot(delayMs, [password] {
+        auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "a log-on dialog is open";
+        if (password.isNull()) {
+            dialog->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+            return;
+        }
+        dialog->findChild<TStealthEdit*>(QStringLiteral("edt_Password"))->SetPass(password);
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest()
+        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
+          FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
+          FOptions(FFolders), FContext{FPlugins, FAccount, FGlobal, FOptions, FFolders, FSettings},
+          FPlatform(FFolders) {
+        auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
+        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
+        SetLanguage(language);
+        QXDialogs::ResetScript();
+        FPlatform.SetTrayAvailable(true);
+        FFile = FFolders.Data + QStringLiteral("Accounts/Home.pwd");
+        TStorageEnvironment env;
+        env.Plugins = &FPlugins;
+        TAccountFileContent content;
+        content.Password = "pw";
+        content.Payload = EmptyAccountPayload();
+        content.Method = QStringLiteral("Default-None");
+        EXPECT_TRUE(WriteAccountFile(env, FFile, content, false));
+        SetOpenAccount(FAccount, FGlobal, FOptions, FFile, "pw", QStringLiteral("Default-None"), false);
+        FSession = std::make_unique<TSession>(FContext, FPlatform, FView);
+        FSession->Quit = [this] { ++FQuits; };
+    }
+    ~SessionTest() override {
+        FSession.reset();
+        QXDialogs::ResetScript();
+        SetLanguage(nullptr);
+    }
+
+    static TFolders MakeFolders(const QString& root) {
+        TFolders folders;
+        folders.Program = root + QStringLiteral("program/");
+        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
+        folders.Plugins = folders.Program;
+        folders.Data = root + QStringLiteral("data/");
+        folders.Documents = root + QStringLiteral("documents/");
+        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
+        return folders;
+    }
+
+    QTemporaryDir FDir;
+    TFolders FFolders;
+    QString FFile;
+    TPluginHost FPlugins;
+    TOpenAccount FAccount;
+    TGlobalOptions FGlobal;
+    TOptions FOptions;
+    TIniFile FSettings;
+    TLogonContext FContext;
+    TFakePlatform FPlatform;
+    TFakeView FView;
+    std::unique_ptr<TSession> FSession;
+    int FQuits = 0;
+};
+
+TEST_F(SessionTest, LoginLocksTheFileLoadsAndShowsTheWindow) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly);
+        FOptions.ReadOnly = readOnly;
+        FView.Calls.clear();
+        FSession->Login();
+        EXPECT_EQ(FSession->State(), ssOpen);
+        EXPECT_EQ(FAccount.IsAccountFileLocked(), !readOnly) << "a read-only session takes no lock";
+        EXPECT_TRUE(FView.isVisible());
+        EXPECT_EQ(FView.windowTitle(), QStringLiteral("Korvane - Home"));
+        EXPECT_EQ(FView.Calls, (QStringList{"LoadTree", "ApplyViewOptions", "ClearControls", "RestoreTreeState"}));
+        FAccount.UnlockAccountFile();
+    }
+    FOptions.ReadOnly = false;
+    FOptions.LockAccountFiles = true;
+    FSession->Login();
+    EXPECT_EQ(AccountFileAccessState(FFile), 2) << "LockAccountFiles keeps others from reading";
+}
+
+TEST_F(SessionTest, LockSavesPositionsBelowItsLimitAndUnlocksWithThePassword) {
+    FSession->Login();
+    const QRect bounds = FView.geometry();
+    FView.Calls.clear();
+    AnswerDialog(QStringLiteral("wrong"));
+    AnswerDialog(QStringLiteral("pw"), 50);
+    QXDialogs::SetScripted(true); // the wrong password's error box
+    FSession->LockSession();
+    EXPECT_EQ(FSession->State(), ssOpen);
+    EXPECT_TRUE(FView.isEnabled());
+    EXPECT_TRUE(FView.isVisible());
+    EXPECT_EQ(FView.geometry(), bounds) << "the window comes back to its place";
+    EXPECT_EQ(FView.Calls, QStringList{"SavePositions 9000"}) << "a lock stores no tree state";
+    EXPECT_TRUE(FAccount.IsAccountFileLocked()) << "the lock is kept";
+    EXPECT_EQ(FQuits, 0);
+}
+
+TEST_F(SessionTest, ExitOfTheLockDialogSavesAndEnds) {
+    FSession->Login();
+    FView.Pending = true;
+    FView.Calls.clear();
+    AnswerDialog(QString());
+    FSession->LockSession();
+    EXPECT_EQ(FQuits, 1);
+    EXPECT_TRUE(FSession->Ended());
+    EXPECT_EQ(FView.Calls,
+              (QStringList{"SavePositions 9000", "SavePendingTree", "SavePositions 1000", "SaveTreeState"}));
+}
+
+TEST_F(SessionTest, ALockInTheTrayWaitsUntilTheWindowIsShownAgain) {
+    FSession->Login();
+    FSession->HideToTray(true);
+    ASSERT_FALSE(FView.isVisible());
+    bool dialogSeenEarly = true;
+    QTimer::singleShot(400, [&] {
+        dialogSeenEarly = QApplication::activeModalWidget() != nullptr;
+        FView.show(); // as a click on the tray icon would
+    });
+    AnswerDialog(QStringLiteral("pw"), 600);
+    FSession->LockSession();
+    EXPECT_FALSE(dialogSeenEarly) << "the lock dialog stays away while the program is in the tray";
+    EXPECT_EQ(FSession->State(), ssOpen);
+}
+
+TEST_F(SessionTest, LogOffWritesAScheduledSaveBeforeReleasingTheLock) {
+    FSession->Login();
+    FView.Pending = true;
+    FView.Calls.clear();
+    AnswerDialog(QString()); // the log-on dialog after the log off is cancelled
+    FSession->LogOff();
+    EXPECT_EQ(FView.Calls,
+              (QStringList{"ClearControls", "SavePendingTree", "SavePositions 1000", "SaveTreeState", "UnloadTree"}))
+        << "nothing is stored again for an account that is no longer loaded";
+    EXPECT_FALSE(FAccount.IsAccountFileLocked());
+    EXPECT_EQ(FQuits, 1);
+}
+
+TEST_F(SessionTest, LogOffAndLogOnAgainOpensTheSessionOnceMore) {
+    FSession->Login();
+    FOptions.ReadOnly = true; // a log off clears the read-only state of the old session
+    AnswerDialog(QStringLiteral("pw"));
+    FSession->LogOff();
+    EXPECT_EQ(FSession->State(), ssOpen);
+    EXPECT_TRUE(FView.Loaded);
+    EXPECT_TRUE(FView.isEnabled());
+    EXPECT_FALSE(FOptions.ReadOnly);
+    EXPECT_TRUE(FAccount.IsAccountFileLocked());
+    EXPECT_EQ(FQuits, 0);
+}
+
+TEST_F(SessionTest, TimersFollowTheirIntervalsAndWaitForModalDialogs) {
+    FSession->Login();
+    EXPECT_FALSE(FSession->AutoLockTimer()->isActive()) << "interval 0 is off";
+    EXPECT_FALSE(FSession->InactivityTimer()->isActive());
+
+    FOptions.AutoLockInterval = 300;
+    FOptions.MinimizeToTrayInterval = 1;
+    FSession->ApplyTimerOptions();
+    EXPECT_TRUE(FSession->AutoLockTimer()->isActive());
+    EXPECT_EQ(FSession->AutoLockTimer()->interval(), 300000);
+    // A modal dialog open when the inactivity timer expires: it starts again, nothing hides.
+    QDialog modal(&FView);
+    QTimer::singleShot(1300, &modal, &QDialog::accept);
+    modal.exec();
+    EXPECT_TRUE(FView.isVisible());
+    EXPECT_TRUE(FSession->InactivityTimer()->isActive());
+
+    // Without a modal dialog the program goes to the tray, or to the taskbar without a tray.
+    QTest::qWait(1300);
+    EXPECT_FALSE(FView.isVisible());
+    EXPECT_TRUE(FSession->TrayIcon()->isVisible()) << "the way back stays visible";
+    FSession->TrayIconClick();
+    EXPECT_TRUE(FView.isVisible());
+    FPlatform.SetTrayAvailable(false);
+    QTest::qWait(1300);
+    EXPECT_TRUE(FView.isMinimized());
+}
+
+TEST_F(SessionTest, OnlyAMoveInBothDirectionsCountsAsActivity) {
+    FSession->Login();
+    FView.activateWindow();
+    QApplication::setActiveWindow(&FView);
+    const QPoint inside = FView.frameGeometry().center();
+    EXPECT_TRUE(FSession->ActivityTick(inside));
+    EXPECT_FALSE(FSession->ActivityTick(inside + QPoint(5, 0))) << "x alone";
+    EXPECT_FALSE(FSession->ActivityTick(inside + QPoint(0, 5))) << "y alone";
+    EXPECT_TRUE(FSession->ActivityTick(inside + QPoint(7, 9)));
+    EXPECT_FALSE(FSession->ActivityTick(FView.frameGeometry().bottomRight() + QPoint(40, 40))) << "outside";
+    EXPECT_TRUE(FSession->ActivityTick(FView.frameGeometry().topLeft())) << "the edge counts as inside";
+    FView.setEnabled(false);
+    EXPECT_FALSE(FSession->ActivityTick(inside)) << "a disabled window";
+}
+
+TEST_F(SessionTest, ClosingHidesWhenAskedAndOtherwiseSavesAndEnds) {
+    FSession->Login();
+    FOptions.MinimizeInsteadOfClosing = true;
+    EXPECT_FALSE(FView.close());
+    EXPECT_FALSE(FView.isVisible());
+    EXPECT_EQ(FQuits, 0);
+    FSession->TrayIconClick();
+    FOptions.MinimizeInsteadOfClosing = false;
+    FView.Pending = true;
+    EXPECT_TRUE(FView.close());
+    EXPECT_TRUE(FView.Calls.contains(QStringLiteral("SavePendingTree")));
+    EXPECT_EQ(FQuits, 1);
+}
+
+TEST_F(SessionTest, ATemplateFromAnotherCopyIsRefusedUnlessTheSessionMayChange) {
+    QStringList applied;
+    FSession->ApplyTemplate = [&](const QString& file) { applied.append(file); };
+    QXDialogs::SetScripted(true);
+    const TInstanceMessage message{icCopyData, 0, QStringLiteral("*/tmp/card.tmpl*")};
+    FSession->HandleCommand(message); // logged off
+    FSession->Login();
+    FOptions.ReadOnly = true;
+    FSession->HandleCommand(message);
+    FOptions.ReadOnly = false;
+    FSession->HandleCommand(message);
+    EXPECT_EQ(applied, QStringList{"/tmp/card.tmpl"});
+    EXPECT_EQ(QXDialogs::TakeShown().size(), 2);
+}
+
+} // namespace
+} // namespace kv
