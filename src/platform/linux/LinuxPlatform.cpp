@@ -1,9 +1,11 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/InstanceChannel.h"
 #include "platform/linux/PrivateFolder.h"
 #include "platform/linux/UserIdentity.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -144,12 +146,7 @@ void TLinuxPlatform::PrintWarning(const QString& text) {
 }
 
 bool TLinuxPlatform::RemoveAutostartEntry() {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
-    const QString entry = config + QStringLiteral("/autostart/korvane.desktop");
-    QFile::remove(entry);
-    return !QFile::exists(entry);
+    return TLinuxDesktopIntegration(QCoreApplication::applicationFilePath(), Folders().Portable).RemoveAutostartEntry();
 }
 
 } // namespace kv
