@@ -61,6 +61,8 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         if (!CheckRequiredFiles() || !CreateAccountFolders())
             return end(1);
         CheckDpi();
+        if (FHooks.ApplyFileAssociations && !FFolders.Portable)
+            FHooks.ApplyFileAssociations();
         EnsureUserTemplates(FFolders);
     }
     if (FHooks.ProcessEvents)

@@ -26,6 +26,8 @@ struct TStartUpHooks {
     std::function<QString(const QString& name, const QByteArray& password, bool requireAutoLogon)> CheckAccountLogon;
     // Opens the account without the dialog (showing its own errors); true on success.
     std::function<bool(const QString& name, const QByteArray& password, bool requireAutoLogon)> LogonWithoutDialog;
+    // The file associations of the first copy (not in portable mode).
+    std::function<void()> ApplyFileAssociations;
     // The running copy's handler of commands from other copies; installed as soon as this
     // copy holds the instance lock.
     std::function<void(const TInstanceMessage&)> OnCommand;

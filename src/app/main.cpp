@@ -1,3 +1,4 @@
+#include "app/FileAssociations.h"
 #include "app/StartUp.h"
 #include "app/TerminationSignal.h"
 #include "core/login/LogonWithoutDialog.h"
@@ -12,6 +13,7 @@
 #include "gui/session/Session.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StartupTrace.h"
+#include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
@@ -49,7 +51,12 @@ int main(int argc, char* argv[]) {
     QPointer<QMainWindow> window;
     QPointer<TSession> session;
 
+    TLinuxDesktopIntegration desktop(QApplication::applicationFilePath(), folders.Portable);
+
     TStartUpHooks hooks;
+    hooks.ApplyFileAssociations = [&desktop, &global] {
+        ApplyFileAssociationsAtStart(desktop, global, [](const QString& text) { return QXDialogs::Question(text); });
+    };
     hooks.ShowError = [](const QString& text) { QXDialogs::Error(text); };
     hooks.ShowWarning = [](const QString& text) { QXDialogs::Warning(text); };
     hooks.ProcessEvents = [] { QApplication::processEvents(); };

@@ -32,6 +32,7 @@ struct TRecorder {
     QString CheckRefusal;        // what CheckAccountLogon answers
     QByteArray AcceptedPassword; // LogonWithoutDialog succeeds only with it (empty: any)
     QList<TInstanceMessage> Commands;
+    int Associations = 0; // how often the file associations were applied
 
     TStartUpHooks Hooks() {
         TStartUpHooks hooks;
@@ -51,6 +52,7 @@ struct TRecorder {
             return AcceptedPassword.isEmpty() || password == AcceptedPassword;
         };
         hooks.OnCommand = [this](const TInstanceMessage& message) { Commands.append(message); };
+        hooks.ApplyFileAssociations = [this] { ++Associations; };
         return hooks;
     }
 };
@@ -107,6 +109,7 @@ TEST_F(StartUpTest, FirstCopyPreparesFoldersAndShowsTheLogonDialog) {
     EXPECT_TRUE(QFileInfo(FFolders.Data + QStringLiteral("Accounts")).isDir());
     EXPECT_TRUE(QFileInfo(FFolders.Program + QStringLiteral("Accounts")).isDir());
     EXPECT_TRUE(FPlatform->HoldsInstance());
+    EXPECT_EQ(recorder.Associations, 1);
 
     // Cancel ends the program.
     auto again = std::make_unique<TFakePlatform>(FFolders);
@@ -172,6 +175,7 @@ TEST_F(StartUpTest, SecondCopyRestoresTheRunningOneAndEnds) {
     EXPECT_TRUE(recorder.LogonDialogs.isEmpty());
     EXPECT_EQ(FFirst.Commands, (QList<TInstanceMessage>{{icRestore, 0, QString()}}));
     EXPECT_TRUE(FPlatform->HoldsInstance());
+    EXPECT_EQ(recorder.Associations, 0) << "only the first copy looks after the associations";
 }
 
 TEST_F(StartUpTest, UnloadTellsTheRunningCopyToSaveAndEndAndWaitsForIt) {
