@@ -264,8 +264,7 @@ TEST_F(LoginDialogTest, ShowImageIsStoredInTheGlobalOptions) {
     TGlobalOptions stored(FFolders);
     stored.Load(FFolders.GlobalSettingsFile());
     EXPECT_TRUE(stored.ShowImageOnLoginScreen);
-    for (const char* later : {"itmCreateNewAccount", "itmRestoreFromBackUp", "itmInstallOnRemovableDevice",
-                              "itmGlobalOptions", "itmManageDirectories"})
+    for (const char* later : {"itmRestoreFromBackUp", "itmInstallOnRemovableDevice", "itmGlobalOptions"})
         EXPECT_FALSE(Child<QAction>(dialog, later)->isEnabled()) << later;
 }
 

@@ -7,10 +7,14 @@
 #include "core/settings/OpenAccountSetup.h"
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
+#include "core/util/SecureMemory.h"
 #include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/StartupTrace.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/widgets/TranslateForm.h"
 #include "gui/widgets/VirtualKeyboard.h"
+#include "gui/wizards/AddAccountWizard.h"
+#include "gui/wizards/SearchDirectories.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -167,9 +171,9 @@ void TfrmLogin::BuildMoreMenu() {
         return action;
     };
     const bool portable = FContext.Folders.Portable;
-    // The new-account wizard, backups, the removable-device wizard, the global options and the
-    // search directories have dialogs of their own that come later.
-    QAction* create = add("itmCreateNewAccount", "Create new account...", false);
+    // Backups, the removable-device wizard and the global options have dialogs of their own
+    // that come later.
+    QAction* create = add("itmCreateNewAccount", "Create new account...", true);
     create->setVisible(QFileInfo(FContext.Folders.Data).isWritable());
     QAction* addExisting = add("itmAddExistingAccount", "Add existing account...", true);
     addExisting->setVisible(!portable);
@@ -179,7 +183,8 @@ void TfrmLogin::BuildMoreMenu() {
     add("itmInstallOnRemovableDevice", "Install on Removable Device...", false)->setVisible(!portable);
     FMoreMenu->addSeparator();
     add("itmGlobalOptions", "Global options...", false);
-    add("itmManageDirectories", "Manage directories...", false)->setVisible(!portable);
+    QAction* directories = add("itmManageDirectories", "Manage directories...", true);
+    directories->setVisible(!portable);
     FMoreMenu->addSeparator();
     FShowImage = add("itmShowImage", "Show Image", true);
     FShowImage->setCheckable(true);
@@ -187,6 +192,24 @@ void TfrmLogin::BuildMoreMenu() {
     FImage->setVisible(FShowImage->isChecked());
     QAction* help = add("itmHelp", "Help", true);
 
+    connect(create, &QAction::triggered, this, [this] {
+        TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, nullptr, {}, {}};
+        TWizardResult result = RunAddAccountWizard(wizard, this);
+        if (!result.Accepted)
+            return;
+        FillList();
+        FAccountBox->setCurrentIndex(static_cast<int>(FAccounts.Paths.indexOf(result.FileName)));
+        // "Logon to my account": the log-on goes on with the new account and its password.
+        if (result.LogOn) {
+            FPassword->SetPass(QString::fromUtf8(result.Password));
+            OkClicked();
+        }
+        WipeBytes(result.Password);
+    });
+    connect(directories, &QAction::triggered, this, [this] {
+        if (ShowSearchDirectories(FContext.Folders, this))
+            FillList();
+    });
     connect(addExisting, &QAction::triggered, this, &TfrmLogin::AddExistingAccountClicked);
     connect(FDeleteAccount, &QAction::triggered, this, &TfrmLogin::DeleteAccountClicked);
     connect(FShowImage, &QAction::toggled, this, &TfrmLogin::ShowImageToggled);
@@ -449,6 +472,7 @@ void TfrmLogin::TrayFirstItemClicked() {
 
 void TfrmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    TraceEvent("logon-dialog-shown");
     FShown = true;
     raise();
     activateWindow();
@@ -475,6 +499,7 @@ bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString&
     dialog.SetupLogon(fixedFile);
     if (RunModal(dialog) != QDialog::Accepted)
         return false;
+    TraceEvent("logon-accepted");
     const TLogonOutcome& outcome = dialog.Outcome();
     // Loading the account's options must not undo what the log-on decided.
     SetOpenAccount(context.Account, context.Global, context.Options, dialog.ChosenPath(), outcome.Password,
