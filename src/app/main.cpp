@@ -9,10 +9,14 @@
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "gui/login/LoginDialog.h"
-#include "gui/main/MainWindowStub.h"
+#include "core/util/SecureMemory.h"
+#include "gui/main/MainContext.h"
+#include "gui/main/MainWindow.h"
+#include "gui/session/BringToFront.h"
 #include "gui/session/Session.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StartupTrace.h"
+#include "gui/wizards/AddAccountWizard.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/LinuxPlatform.h"
 
@@ -82,20 +86,10 @@ int main(int argc, char* argv[]) {
             return;
         }
         switch (message.Command) {
-        case icRestore: {
-            // Before the main window exists: the log-on dialog.
-            QWidget* target = QApplication::activeModalWidget();
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (!target && widget->isWindow() && !widget->isHidden())
-                    target = widget;
-            if (target) {
-                target->showNormal();
-                target->raise();
-                target->activateWindow();
-                platform.ActivateWindow(target->winId());
-            }
+        case icRestore:
+            // Before the main window exists: the log-on dialog, also from the tray.
+            BringToFront(OpenLogonDialog(), platform);
             break;
-        }
         case icSaveAndEnd:
         case icEnd:
             // Before the main window exists nothing is pending: end at once, even from inside a
@@ -122,13 +116,27 @@ int main(int argc, char* argv[]) {
     if (!start.Run)
         return start.ExitCode;
 
-    TfrmMainStub mainWindow(account, plugins);
+    TfrmMain mainWindow(TMainContext{account, plugins, options, global, folders, platform});
     window = &mainWindow;
     TSession sessionController(logon, platform, mainWindow);
     session = &sessionController;
     sessionController.SetStartMinimized(start.StartMinimized);
     if (start.TemplateOnCommandLine)
         sessionController.SetTemplateOnCommandLine(start.TemplateFile);
+    sessionController.RunNewAccountWizard = [&](TNewAccountChoice& choice) {
+        TWizardContext wizard{plugins, global, &platform, &desktop, {}, {}};
+        TWizardResult result = RunAddAccountWizard(wizard, &mainWindow);
+        if (!result.Accepted || !result.LogOn) {
+            WipeBytes(result.Password);
+            return false;
+        }
+        choice.File = result.FileName;
+        choice.Password = result.Password;
+        choice.Method = result.Method;
+        WipeBytes(result.Password);
+        return true;
+    };
+    sessionController.InstallCommands();
 
     // The end of the desktop session and a polite kill both save what is pending.
     TTerminationSignal termination;

@@ -60,9 +60,17 @@ protected:
             search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                      QStringLiteral("--pid"), QString::number(process->processId())});
             search.waitForFinished(5000);
-            const QString window = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
-            if (!window.trimmed().isEmpty())
-                return window.trimmed();
+            // The tray icon has a window of its own (an override window the tray host embeds): skip it.
+            for (const QString& id : QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+                if (id.trimmed().isEmpty())
+                    continue;
+                QProcess type;
+                type.start(QStringLiteral("xprop"),
+                           {QStringLiteral("-id"), id.trimmed(), QStringLiteral("_NET_WM_WINDOW_TYPE")});
+                type.waitForFinished(5000);
+                if (!type.readAllStandardOutput().contains("_KDE_NET_WM_WINDOW_TYPE_OVERRIDE"))
+                    return id.trimmed();
+            }
             QThread::msleep(100);
         }
         return QString();

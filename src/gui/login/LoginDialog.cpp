@@ -493,6 +493,16 @@ void TfrmLogin::changeEvent(QEvent* event) {
     }
 }
 
+TfrmLogin* OpenLogonDialog() {
+    if (auto* modal = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget()))
+        return modal;
+    // A dialog hidden in the tray has left the modal stack but still runs its loop.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<TfrmLogin*>(widget))
+            return dialog;
+    return nullptr;
+}
+
 bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString& fixedFile, QWidget* parent) {
     context.Options.ReadOnly = false;
     TfrmLogin dialog(context, platform, parent);

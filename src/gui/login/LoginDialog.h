@@ -104,6 +104,10 @@ private:
     QAction* FTrayFirst = nullptr;
 };
 
+// The log-on or lock dialog that is open now, also while it is hidden in the tray; null when
+// there is none.
+TfrmLogin* OpenLogonDialog();
+
 // Runs the log-on dialog modally (fixed to `fixedFile` when not empty). On OK the account is
 // made the open one (SetOpenAccount) with the session read-only when the checks said so.
 // True when an account was opened; false for "Exit".

@@ -11,6 +11,7 @@
 #include "core/storage/PluginHost.h"
 #include "core/util/SecureMemory.h"
 #include "gui/login/LoginDialog.h"
+#include "gui/session/BringToFront.h"
 #include "gui/session/SessionView.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StartupTrace.h"
@@ -20,9 +21,11 @@
 #include <QCursor>
 #include <QEvent>
 #include <QIcon>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
@@ -106,6 +109,44 @@ void TSession::BuildTray() {
     });
 }
 
+void TSession::InstallCommands() {
+    QMainWindow* window = FView.Window();
+    QMenu* file = window->findChild<QMenu*>(QStringLiteral("mnuFile"));
+    if (!file) {
+        file = window->menuBar()->addMenu(MainText("strFile"));
+        file->setObjectName(QStringLiteral("mnuFile"));
+    }
+    const auto make = [window](const char* name, const QKeySequence& key) {
+        auto* action = new QAction(MainText(name), window);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        window->addAction(action);
+        return action;
+    };
+    FNewAccount = make("actNewAccount", QKeySequence());
+    FLogoff = make("actLogoff", QKeySequence(QStringLiteral("Ctrl+U")));
+    FLock = make("actLock", QKeySequence(QStringLiteral("Ctrl+L")));
+    FExit = make("actExit", QKeySequence());
+    FLogoff->setToolTip(MainText("stractLogoffHint"));
+    FLock->setToolTip(MainText("stractLockHint"));
+    // A command that opens a modal dialog runs after the menu has closed.
+    connect(FNewAccount, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::NewAccount); });
+    connect(FLogoff, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LogOff); });
+    connect(FLock, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LockSession); });
+    connect(FExit, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::Exit); });
+    FNewAccount->setEnabled(static_cast<bool>(RunNewAccountWizard));
+
+    QAction* first = file->actions().value(0);
+    file->insertAction(first, FNewAccount);
+    file->insertSeparator(first);
+    file->insertAction(first, FLogoff);
+    file->insertAction(first, FLock);
+    if (first)
+        file->insertSeparator(first);
+    file->addSeparator();
+    file->addAction(FExit);
+}
+
 void TSession::UpdateTrayMenu() {
     QMainWindow* window = FView.Window();
     const bool enabled = window->isEnabled() && FState == ssOpen;
@@ -151,13 +192,7 @@ void TSession::UpdateTrayVisibility() {
 }
 
 void TSession::ShowThroughTray() {
-    QMainWindow* window = FView.Window();
-    if (window->isMinimized())
-        window->showNormal();
-    window->show();
-    window->raise();
-    window->activateWindow();
-    FPlatform.ActivateWindow(window->winId());
+    BringToFront(FView.Window(), FPlatform);
     FShownBefore = true;
 }
 
@@ -366,11 +401,8 @@ void TSession::TrayIconClick() {
         window->showNormal();
     if (!FLogon.Options.MinimizeToTray && window->isEnabled())
         window->show();
-    if (window->isEnabled()) {
-        window->raise();
-        window->activateWindow();
-        FPlatform.ActivateWindow(window->winId());
-    }
+    if (window->isEnabled())
+        BringToFront(window, FPlatform);
 }
 
 void TSession::TrayFirstItem() {
@@ -497,11 +529,10 @@ void TSession::HandleCommand(const TInstanceMessage& message) {
     case icRestore:
         if (FState == ssOpen) {
             TrayIconClick();
-        } else if (QWidget* dialog = QApplication::activeModalWidget()) {
-            dialog->showNormal();
-            dialog->raise();
-            dialog->activateWindow();
-            FPlatform.ActivateWindow(dialog->winId());
+        } else {
+            // The lock dialog or the log-on dialog after a log off, also from the tray.
+            QWidget* dialog = OpenLogonDialog();
+            BringToFront(dialog ? dialog : QApplication::activeModalWidget(), FPlatform);
         }
         break;
     case icBroadcast:

@@ -74,6 +74,10 @@ public:
     // Ends the program's event loop; QApplication::quit by default (tests replace it).
     std::function<void()> Quit;
 
+    // Adds the session's commands (new account, log off, lock, exit) to the window's "mnuFile"
+    // menu, or to a menu of their own when it has none.
+    void InstallCommands();
+
     // Opens the session after a successful log-on (the open account is set).
     void Login();
     // Writes the pending tree (with a backup), the window positions (top limit 1000) and the
@@ -151,6 +155,10 @@ private:
     QAction* FTrayLock = nullptr;
     QAction* FTrayLogoff = nullptr;
     QAction* FTrayExit = nullptr;
+    QAction* FNewAccount = nullptr;
+    QAction* FLogoff = nullptr;
+    QAction* FLock = nullptr;
+    QAction* FExit = nullptr;
 };
 
 } // namespace kv
