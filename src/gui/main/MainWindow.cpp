@@ -553,18 +553,21 @@ void TfrmMain::UpdateActions() {
     a.actEditRecord->setEnabled(false);
     a.actAddFolder->setEnabled(valid && ops.CanAddFolder(node, false));
     a.actAddSubFolder->setEnabled(valid && ops.CanAddFolder(node, true));
-    a.actEdit->setEnabled(valid && ops.CanEdit(node) && kind == nkFolder);
+    a.actEdit->setEnabled(valid && !readOnly && ops.CanEdit(node) && kind == nkFolder);
     a.actEdit->setText(kind == nkFolder && valid ? Text("strRename") : GetText(kFormName, QStringLiteral("actEdit")));
     const bool canDelete = valid && ops.CanDelete(node);
     a.actDelete->setEnabled(canDelete);
     a.actDeleteBesideTheTrash->setEnabled(canDelete);
-    a.actRestore->setEnabled(valid && ops.CanRestore(node));
-    a.actRestore->setVisible(a.actRestore->isEnabled());
-    a.actClearTrush->setEnabled(valid && ops.CanClearTrash(node));
-    a.actClearTrush->setVisible(a.actClearTrush->isEnabled());
+    // A hidden action cannot be enabled: visibility first.
+    const bool canRestore = valid && ops.CanRestore(node);
+    a.actRestore->setVisible(canRestore);
+    a.actRestore->setEnabled(canRestore);
+    const bool canClearTrash = valid && ops.CanClearTrash(node);
+    a.actClearTrush->setVisible(canClearTrash);
+    a.actClearTrush->setEnabled(canClearTrash);
     a.actEditFolderComment->setVisible(valid && kind == nkFolder);
     a.actEditFolderComment->setEnabled(valid && kind == nkFolder && !readOnly && !inTrash);
-    a.actMoveToFolder->setEnabled(valid && ops.CanEdit(node));
+    a.actMoveToFolder->setEnabled(valid && !readOnly && kind != nkTrash && !inTrash);
     a.actCopyRecord->setEnabled(valid && ops.CanMakeCopy(node));
     a.actMoveItemUp->setEnabled(valid && ops.CanMoveUp(node));
     a.actMoveItemDown->setEnabled(valid && ops.CanMoveDown(node));

@@ -127,7 +127,7 @@ void TTreeController::MakeCopy() {
 
 void TTreeController::RenameFolder() {
     const TNodeId focused = Focused();
-    if (!FOps || !FOps->CanEdit(focused) || FOps->Tree().Kind(focused) != nkFolder)
+    if (!FOps || FOps->ReadOnly() || !FOps->CanEdit(focused) || FOps->Tree().Kind(focused) != nkFolder)
         return;
     const QXDialogs::TDialogAnswer answer = QXDialogs::InputBox(QXDialogs::ApplicationTitle(), Text("strRenameFolder"),
                                                                 QString::fromUtf8(FOps->Tree().Name(focused)), FWindow);
@@ -190,7 +190,7 @@ void TTreeController::SetBookmark(bool on) {
 
 void TTreeController::MoveToFolder() {
     const TNodeId focused = Focused();
-    if (!FOps || !FOps->CanEdit(focused))
+    if (!FOps || FOps->ReadOnly() || !FOps->CanEdit(focused))
         return;
     TfrmMoveToFolder dialog(FOps->Tree(), FWindow);
     dialog.SetTarget(FOps->Tree().Parent(focused));
