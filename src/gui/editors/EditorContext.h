@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/tree/AttachmentStore.h"
+#include "gui/passgen/PassGenWindow.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace kv {
+
+class TOptions;
+class TTreeOperations;
+struct TFolders;
+
+// What the group and record editors work with. Everything referenced outlives the editors.
+struct TEditorContext {
+    TTreeOperations& Ops;
+    TOptions& Options;
+    const TFolders& Folders;
+    // The key of the attachment store: extracting files, moves between groups, change logs.
+    std::function<TStoreKey()> StoreKey;
+    // The generator of the password fields (the account's categories).
+    TPassGenContext PassGen;
+
+    // Desktop functions the editors offer; while one is missing its button says that the
+    // function is not available here.
+    // The window catcher: true with the caption of the window the user made active.
+    std::function<bool(QWidget* parent, QString& caption)> CatchWindow;
+    // The address the active browser shows; "###" when no browser is in front, empty when it
+    // could not be read.
+    std::function<QString()> BrowserUrl;
+
+    // Asks for a file to open (save = false) or a name to save under; empty when cancelled.
+    // Tests replace it; by default the desktop's file dialogs.
+    std::function<QString(QWidget* parent, bool save, const QString& suggested)> ChooseFile;
+    // New attachment ids; three random bytes by default.
+    std::function<QByteArray()> NewId;
+    // The clock of "last changed" (day numbers); the local time by default.
+    std::function<double()> Now;
+};
+
+// The context's clock, id source and file chooser, with their defaults.
+double EditorNow(const TEditorContext& context);
+QByteArray EditorNewId(const TEditorContext& context);
+QString EditorChooseFile(const TEditorContext& context, QWidget* parent, bool save, const QString& suggested);
+
+} // namespace kv

@@ -1,0 +1,226 @@
+#include "gui/editors/RecordEditDialog.h"
+
+#include "core/tree/RecordEditRules.h"
+#include "gui/editors/AutoFillItemDialog.h"
+#include "gui/editors/EditorWidgets.h"
+#include "gui/widgets/StealthEdit.h"
+#include "gui/editors/EditorsFixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace kv {
+namespace {
+
+QString RecordText(const char* key) {
+    return GetText(QStringLiteral("frmEditRecord"), QLatin1String(key));
+}
+
+class RecordEditDialogTest : public EditorsFixture {
+protected:
+    RecordEditDialogTest() {
+        FGroup = Group("All", {{"Login", ftLogin},
+                               {"Password", ftPassword},
+                               {"Site", ftURL},
+                               {"Run", ftCommandLine},
+                               {"Mail", ftEmail},
+                               {"Key file", ftFile},
+                               {"Notes", ftText},
+                               {"PIN", ftAdditionalPassword},
+                               {"Host", ftIPAddress}});
+        Context.NewId = [] { return QByteArray("ID1"); };
+        Context.ChooseFile = [this](QWidget*, bool save, const QString& suggested) {
+            Suggested = suggested;
+            return save ? Path(QStringLiteral("out.bin")) : ChosenFile;
+        };
+    }
+
+    QString WriteFile(const QString& name, qsizetype size) {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'k'));
+        return file.fileName();
+    }
+
+    TNodeId FGroup = kNoNode;
+    QString ChosenFile;
+    QString Suggested;
+};
+
+TEST_F(RecordEditDialogTest, AddRecordWithEveryFieldTypeAfterItsRefusals) {
+    Record(FGroup, "Existing", {});
+    FOptions.HidePasswordsInEditor = true;
+    ChosenFile = WriteFile(QStringLiteral("key.bin"), 65536);
+    OnModal<TfrmEditRecord>([this](TfrmEditRecord* dialog) {
+        // Password fields are protected boxes, hidden as the option asks.
+        ASSERT_NE(dialog->Row(1).Password, nullptr);
+        EXPECT_FALSE(dialog->Row(1).Password->ShowPass());
+        ASSERT_NE(dialog->Row(7).Password, nullptr);
+        ASSERT_NE(dialog->Row(8).Address, nullptr);
+        dialog->btnOK->click();
+        dialog->edtRecordName->setText(QStringLiteral("existing"));
+        dialog->btnOK->click();
+        dialog->edtRecordName->setText(QStringLiteral("Bank"));
+        dialog->Row(8).Address->SetAddress(QStringLiteral("192.168.1.300"));
+        QTest::keyClick(dialog->edtRecordName, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(ShownTexts(), (QStringList{RecordText("msgRecordNameMustBeAtLeastOneCharacter"),
+                                             RecordText("msgErrRecordAlreadyExists"),
+                                             RecordText("strerrMaxValueOfOctetMustBeLessThan255")}));
+        dialog->Row(8).Address->SetAddress(QStringLiteral("192.168.1.30"));
+        dialog->Row(0).Edit->setText(QString(300, QLatin1Char('u')));
+        EXPECT_EQ(dialog->Row(0).Edit->text().size(), 255);
+        dialog->Row(0).Edit->setText(QStringLiteral("user"));
+        dialog->Row(1).Password->SetPass(QStringLiteral("s3cret"));
+        dialog->Row(2).Edit->setText(QStringLiteral("https://bank.example/"));
+        dialog->Row(3).Edit->setText(QStringLiteral("ssh host"));
+        dialog->Row(4).Edit->setText(QStringLiteral("me@example.org"));
+        dialog->AttachFileTo(5);
+        EXPECT_EQ(dialog->Row(5).Edit->text(), QStringLiteral("key.bin"));
+        dialog->Row(6).Edit->setText(QStringLiteral("Text \u00e9"));
+        dialog->Row(7).Password->SetPass(QStringLiteral("1234"));
+        dialog->memComment->setPlainText(QStringLiteral("comment"));
+        QTest::keyClick(dialog->edtRecordName, Qt::Key_Return, Qt::ControlModifier);
+    });
+    const TTreeResult result = RunAddRecord(Context, nullptr, FGroup);
+    ASSERT_TRUE(result.Done()) << result.Refusal.toStdString();
+    const QList<QByteArray> expected = {"user",          "s3cret",         "https://bank.example/",
+                                        "ssh host",      "me@example.org", MakeAttachmentValue("key.bin", "ID1"),
+                                        "Text \xc3\xa9", "1234",           "192.168.1.30"};
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Tree.FieldValue(result.Focus, i), expected[i]) << i;
+    EXPECT_EQ(Tree.Comment(result.Focus), QByteArray("comment"));
+    bool found = false;
+    EXPECT_EQ(FindAttachment(Tree.Attachments(), Context.StoreKey(), "key.bin", "ID1", found).size(), 65536);
+    EXPECT_TRUE(found);
+}
+
+TEST_F(RecordEditDialogTest, AttachmentsReplaceExtractAndRemove) {
+    ChosenFile = WriteFile(QStringLiteral("a.txt"), 10);
+    const TNodeId record = Record(FGroup, "r", {});
+    // Attach a first file.
+    OnModal<TfrmEditRecord>([this](TfrmEditRecord* dialog) {
+        dialog->AttachFileTo(5);
+        dialog->btnOK->click();
+    });
+    ASSERT_TRUE(RunEditRecord(Context, nullptr, record).Done());
+
+    OnModal<TfrmEditRecord>([this](TfrmEditRecord* dialog) {
+        // Too large: refused, the field keeps its file.
+        ChosenFile = WriteFile(QStringLiteral("big.bin"), 65537);
+        dialog->AttachFileTo(5);
+        EXPECT_EQ(ShownTexts(), QStringList{RecordText("msgFileIsTooLarge")});
+        EXPECT_EQ(dialog->Row(5).Edit->text(), QStringLiteral("a.txt"));
+        // Extract saves under the bare stored name, in the documents folder.
+        dialog->ExtractFileOf(5);
+        EXPECT_EQ(Suggested, FFolders.Documents + QStringLiteral("a.txt"));
+        QFile out(Path(QStringLiteral("out.bin")));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(out.readAll(), QByteArray(10, 'k'));
+        // Replace, then answer no and yes to the removal question.
+        ChosenFile = WriteFile(QStringLiteral("b.txt"), 3);
+        dialog->AttachFileTo(5);
+        QXDialogs::ScriptAnswer(false);
+        dialog->RemoveFileOf(5);
+        EXPECT_EQ(dialog->Row(5).Edit->text(), QStringLiteral("b.txt"));
+        QXDialogs::ScriptAnswer(true);
+        dialog->RemoveFileOf(5);
+        EXPECT_EQ(ShownTexts().count(RecordText("msgConfirmRemoveAttachedFile")), 2);
+        dialog->btnOK->click();
+    });
+    ASSERT_TRUE(RunEditRecord(Context, nullptr, record).Done());
+    EXPECT_TRUE(Tree.FieldValue(record, 5).isEmpty());
+    bool found = true;
+    FindAttachment(Tree.Attachments(), Context.StoreKey(), "a.txt", "ID1", found);
+    EXPECT_FALSE(found);
+}
+
+TEST_F(RecordEditDialogTest, LastChangedFollowsChangesUnlessKept) {
+    const TNodeId record = Record(FGroup, "r", {"user"});
+    const double created = Tree.LastChanged(record);
+    struct TCase {
+        bool Change;
+        bool Keep;
+        bool Moves;
+    } const cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const TCase& c : cases) {
+        Now += 1;
+        const double before = Tree.LastChanged(record);
+        OnModal<TfrmEditRecord>([&c](TfrmEditRecord* dialog) {
+            if (c.Change) {
+                dialog->rbExpirePeriod->setChecked(true);
+                dialog->spnExpirePeriod->setValue(dialog->spnExpirePeriod->value() + 1);
+            }
+            dialog->chkDontWriteDate->setChecked(c.Keep);
+            dialog->btnOK->click();
+        });
+        ASSERT_TRUE(RunEditRecord(Context, nullptr, record).Done());
+        EXPECT_EQ(Tree.LastChanged(record), c.Moves ? Now : before) << c.Change << c.Keep;
+    }
+    EXPECT_NE(Tree.LastChanged(record), created);
+}
+
+TEST_F(RecordEditDialogTest, ExpiryPagesAndTheFutureDateBound) {
+    TPasswordEntry entry = Ops.NewRecordEntry(FGroup);
+    entry.Name = "r";
+    entry.ExpirePeriod = 10;
+    entry.ExpireDate = ToDayNumber(QDateTime(QDate(2040, 5, 1), QTime(12, 0)));
+    TfrmEditRecord::TSetup setup;
+    setup.Entry = entry;
+    setup.FieldNames = Tree.GroupFields(FGroup).Names;
+    TfrmEditRecord dialog(Context, setup);
+    EXPECT_TRUE(dialog.rbExpireDate->isChecked());
+    EXPECT_EQ(dialog.dtpExpireDate->maximumDate(), QDate(9999, 12, 31));
+    EXPECT_EQ(dialog.dtpExpireDate->minimumDate(), QDate(2003, 1, 1));
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.Entry().ExpireDate, entry.ExpireDate);
+    EXPECT_EQ(dialog.Entry().ExpirePeriod, 0);
+}
+
+TEST_F(RecordEditDialogTest, AutoFillItemsArePackedIntoTheRecord) {
+    const TNodeId record = Record(FGroup, "r", {});
+    OnModal<TfrmEditRecord>([](TfrmEditRecord* dialog) {
+        for (const QString& target : {QStringLiteral("Log on*"), QStringLiteral("https://a.example/")}) {
+            OnModal<TfrmAddAutoFillItem>([target](TfrmAddAutoFillItem* item) {
+                if (target.startsWith(QLatin1String("https")))
+                    item->rbAutoFillToWebPage->setChecked(true);
+                (target.startsWith(QLatin1String("https")) ? item->edtURL : item->edtWindowTitle)->setText(target);
+                item->btnOK->click();
+            });
+            dialog->btnAddAutoFill->click();
+        }
+        EXPECT_EQ(dialog->lvwAutoFill->topLevelItemCount(), 2);
+        dialog->btnOK->click();
+    });
+    ASSERT_TRUE(RunEditRecord(Context, nullptr, record).Done());
+    const QList<TAutoFillItem> items = UnpackAutoFillItems(Tree.AutoFill(record));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].AutoFillType, aftWindowCaption);
+    EXPECT_EQ(items[0].Script, QByteArray("%Login%{Tab}%Password%{Enter}"));
+    EXPECT_EQ(items[1].Target, QByteArray("https://a.example/"));
+}
+
+TEST_F(RecordEditDialogTest, Screenshot) {
+    const TNodeId record = Record(
+        FGroup, "Bank",
+        {"user", "s3cret", "https://bank.example/", "ssh host", "me@example.org", "", "Notes", "1234", "10.0.0.1"});
+    TfrmEditRecord::TSetup setup;
+    setup.Entry = *Tree.Entry(record);
+    setup.FieldNames = Tree.GroupFields(FGroup).Names;
+    TfrmEditRecord dialog(Context, setup);
+    dialog.show();
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-record.png")));
+    dialog.pgcEditRecord->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-record-expire.png")));
+}
+
+} // namespace
+} // namespace kv
