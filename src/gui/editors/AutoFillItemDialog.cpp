@@ -81,6 +81,7 @@ TfrmAddAutoFillItem::TfrmAddAutoFillItem(const TSetup& setup, QWidget* parent) :
     windowGrid->addWidget(edtWindowTitle, 1, 0);
     windowGrid->addWidget(btnChooseWindow, 1, 1);
     windowGrid->addWidget(chkUseWildcardsInCaption, 2, 0, 1, 2);
+    windowGrid->setRowStretch(3, 1);
     FPages->addWidget(windowPage);
 
     auto* urlPage = new QWidget(FPages);
@@ -96,6 +97,7 @@ TfrmAddAutoFillItem::TfrmAddAutoFillItem(const TSetup& setup, QWidget* parent) :
     urlGrid->addWidget(edtURL, 1, 0);
     urlGrid->addWidget(btnAddURL, 1, 1);
     urlGrid->addWidget(chkUseWildcardsInURL, 2, 0, 1, 2);
+    urlGrid->setRowStretch(3, 1);
     FPages->addWidget(urlPage);
     params->addWidget(FPages);
     layout->addWidget(grpParameters);
@@ -161,7 +163,7 @@ TfrmAddAutoFillItem::TfrmAddAutoFillItem(const TSetup& setup, QWidget* parent) :
     InstallCtrlEnter(this, btnOK);
     TranslateForm(this);
     TypeChanged();
-    resize(qMax(width(), 460), height());
+    resize(qMax(sizeHint().width(), 480), sizeHint().height());
 }
 
 void TfrmAddAutoFillItem::BuildScriptMenu(const TRecordFields& names) {

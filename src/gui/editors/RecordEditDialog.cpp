@@ -110,7 +110,7 @@ TfrmEditRecord::TfrmEditRecord(TEditorContext& context, const TSetup& setup, QWi
         if (caption != TLanguage::ErrorMarker)
             pgcEditRecord->setTabText(i, caption);
     }
-    resize(qMax(width(), 560), qMax(height(), 480));
+    resize(qMax(sizeHint().width(), 600), qMax(sizeHint().height(), 420));
     if (FSetup.Mode == emRecord)
         edtRecordName->setFocus();
 }
@@ -149,6 +149,10 @@ QWidget* TfrmEditRecord::BuildRecordPage() {
         AddFieldRow(rows, grid, i);
     grid->setRowStretch(count, 1);
     scroll->setWidget(rows);
+    scroll->viewport()->setAutoFillBackground(false);
+    rows->setAutoFillBackground(false);
+    // Up to about twelve rows show without scrolling.
+    scroll->setMinimumHeight(qMin(rows->sizeHint().height() + 4, 12 * (edtRecordName->sizeHint().height() + 6)));
     groupLayout->addWidget(scroll);
     layout->addWidget(grpFields, 3);
 
@@ -159,6 +163,7 @@ QWidget* TfrmEditRecord::BuildRecordPage() {
     memComment->setPlainText(QString::fromUtf8(FSetup.Entry.Comment));
     commentLabel->setBuddy(memComment);
     layout->addWidget(commentLabel);
+    memComment->setMinimumHeight(memComment->fontMetrics().lineSpacing() * 4);
     layout->addWidget(memComment, 1);
     return page;
 }
