@@ -4,6 +4,7 @@
 // through KORVANE_TRACE; the clock is read here when each line arrives.
 
 #include "SyntheticAccount.h"
+#include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "core/tree/AttachmentStore.h"
@@ -59,9 +60,10 @@ QMap<QByteArray, double> RunUntil(const TBenchHome& home, const QStringList& arg
         korvex.waitForBytesWritten(kTimeoutMs);
         korvex.closeWriteChannel();
     }
+    // The trace lines come on standard error; waiting reads the current channel.
+    korvex.setReadChannel(QProcess::StandardError);
     QByteArray pending;
     while (!times.contains(last) && korvex.waitForReadyRead(kTimeoutMs)) {
-        korvex.setReadChannel(QProcess::StandardError);
         pending += korvex.readAllStandardError();
         qsizetype end = 0;
         while ((end = pending.indexOf('\n')) >= 0) {
