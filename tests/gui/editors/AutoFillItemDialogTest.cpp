@@ -19,7 +19,7 @@ QString ItemText(const char* key) {
 
 class AutoFillItemDialogTest : public EditorsFixture {
 protected:
-    TfrmAddAutoFillItem::TSetup Setup() const {
+    TfrmAddAutoFillItem::TSetup ItemSetup() const {
         TfrmAddAutoFillItem::TSetup setup;
         setup.FieldNames[0] = "User";
         setup.FieldNames[1] = "Secret";
@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(AutoFillItemDialogTest, RefusalsInOrderAndTheResult) {
-    TfrmAddAutoFillItem dialog(Setup());
+    TfrmAddAutoFillItem dialog(ItemSetup());
     dialog.show();
     EXPECT_EQ(dialog.edtScript->text(), QStringLiteral("%User%{Tab}%Secret%{Enter}"));
     dialog.edtScript->clear();
@@ -48,7 +48,7 @@ TEST_F(AutoFillItemDialogTest, RefusalsInOrderAndTheResult) {
 }
 
 TEST_F(AutoFillItemDialogTest, ScriptStartsFromTheGroupDefaultAndParametersCanBeLocked) {
-    TfrmAddAutoFillItem::TSetup setup = Setup();
+    TfrmAddAutoFillItem::TSetup setup = ItemSetup();
     setup.GroupDefaultScript = "%Secret%{Enter}";
     setup.UseGroupDefault = true;
     setup.ParametersEnabled = false;
@@ -63,8 +63,8 @@ TEST_F(AutoFillItemDialogTest, ScriptStartsFromTheGroupDefaultAndParametersCanBe
 }
 
 TEST_F(AutoFillItemDialogTest, MenuInsertsAtTheCaretUpToTheLimit) {
-    TfrmAddAutoFillItem dialog(Setup());
-    EXPECT_EQ(TfrmAddAutoFillItem::ScriptMenuTexts(Setup().FieldNames).mid(0, 4),
+    TfrmAddAutoFillItem dialog(ItemSetup());
+    EXPECT_EQ(TfrmAddAutoFillItem::ScriptMenuTexts(ItemSetup().FieldNames).mid(0, 4),
               (QStringList{"%Record Name%", "%User%", "%Secret%", "{Clear}"}));
     QAction* tab = nullptr;
     for (QAction* action : dialog.FScriptMenu->actions()) {
@@ -86,12 +86,12 @@ TEST_F(AutoFillItemDialogTest, MenuInsertsAtTheCaretUpToTheLimit) {
 }
 
 TEST_F(AutoFillItemDialogTest, DesktopFunctionsSayWhenTheyAreMissing) {
-    TfrmAddAutoFillItem missing(Setup());
+    TfrmAddAutoFillItem missing(ItemSetup());
     missing.btnChooseWindow->click();
     missing.btnAddURL->click();
     EXPECT_EQ(ShownTexts(),
               (QStringList{ItemText("msgNotAvailableOnThisDesktop"), ItemText("msgNotAvailableOnThisDesktop")}));
-    TfrmAddAutoFillItem::TSetup setup = Setup();
+    TfrmAddAutoFillItem::TSetup setup = ItemSetup();
     QString url;
     setup.BrowserUrl = [&url] { return url; };
     setup.CatchWindow = [](QWidget*, QString& caption) {
@@ -113,7 +113,7 @@ TEST_F(AutoFillItemDialogTest, DesktopFunctionsSayWhenTheyAreMissing) {
 }
 
 TEST_F(AutoFillItemDialogTest, Screenshot) {
-    TfrmAddAutoFillItem dialog(Setup());
+    TfrmAddAutoFillItem dialog(ItemSetup());
     dialog.show();
     EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-autofill-item.png")));
 }

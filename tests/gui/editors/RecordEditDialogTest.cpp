@@ -60,7 +60,7 @@ TEST_F(RecordEditDialogTest, AddRecordWithEveryFieldTypeAfterItsRefusals) {
     Record(FGroup, "Existing", {});
     FOptions.HidePasswordsInEditor = true;
     ChosenFile = WriteFile(QStringLiteral("key.bin"), 65536);
-    OnModal<TfrmEditRecord>([this](TfrmEditRecord* dialog) {
+    OnModal<TfrmEditRecord>([](TfrmEditRecord* dialog) {
         // Password fields are protected boxes, hidden as the option asks.
         ASSERT_NE(dialog->Row(1).Password, nullptr);
         EXPECT_FALSE(dialog->Row(1).Password->ShowPass());
@@ -107,7 +107,7 @@ TEST_F(RecordEditDialogTest, AttachmentsReplaceExtractAndRemove) {
     ChosenFile = WriteFile(QStringLiteral("a.txt"), 10);
     const TNodeId record = Record(FGroup, "r", {});
     // Attach a first file.
-    OnModal<TfrmEditRecord>([this](TfrmEditRecord* dialog) {
+    OnModal<TfrmEditRecord>([](TfrmEditRecord* dialog) {
         dialog->AttachFileTo(5);
         dialog->btnOK->click();
     });
