@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -73,8 +74,12 @@ TEST_F(GroupEditDialogTest, OkRefusalsComeInTheirOrder) {
     TfrmEditGroups dialog(Context, editor, kNoNode);
     dialog.show();
     Activate(&dialog);
-    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+    // Ctrl+Enter presses OK from anywhere, the comment page included.
+    dialog.pgcEditGroups->setCurrentIndex(2);
+    dialog.memComment->setFocus();
+    QTest::keyClick(dialog.memComment, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(ShownTexts(), QStringList{EditorText("msgGroupNameMustBeAtLeastOneCharacter")});
+    EXPECT_TRUE(dialog.memComment->toPlainText().isEmpty());
     dialog.edtGroupName->setText(QStringLiteral("Web\\sites"));
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     EXPECT_EQ(ShownTexts(), QStringList{EditorText("msgIncorrectGroupName")});
@@ -91,6 +96,11 @@ TEST_F(GroupEditDialogTest, OkRefusalsComeInTheirOrder) {
     QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
     EXPECT_EQ(ShownTexts(), QStringList{EditorText("msgYouMustSpecifyOneTypeAtLeast")});
     EXPECT_TRUE(dialog.isVisible());
+    // Escape in the comment cancels the editor.
+    dialog.memComment->setFocus();
+    QTest::keyClick(dialog.memComment, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(GroupEditDialogTest, EditingFieldsCarriesTheChangesToTheRecords) {
