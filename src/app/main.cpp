@@ -14,6 +14,7 @@
 #include "gui/main/MainWindow.h"
 #include "gui/session/BringToFront.h"
 #include "gui/session/Session.h"
+#include "gui/widgets/ProgramIcon.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StartupTrace.h"
 #include "gui/wizards/AddAccountWizard.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
 
     TLinuxPlatform platform;
     const TFolders folders = platform.Folders();
+    QApplication::setWindowIcon(ProgramIcon(folders.Resources));
     TGlobalOptions global(folders);
     global.Load(folders.GlobalSettingsFile());
     Language()->SetDefaultLanguage(global.DefaultLanguage);
