@@ -309,5 +309,23 @@ TEST_F(MainWindowTest, DeleteAndRestoreAskFocusAndUpdateTheStatusBar) {
     EXPECT_TRUE(a.actCopyPassword->isEnabled()) << "copying stays available read-only";
 }
 
+TEST_F(MainWindowTest, ExpandedStateAndFocusComeBackAfterTheNextLogOn) {
+    OpenWindow();
+    FWindow->TreeView().collapseAll();
+    Focus(N.Shop); // opens Web and Shops
+    FWindow->SaveTreeState();
+    FWindow->UnloadTree();
+    EXPECT_EQ(FWindow->Tree().NodeCount(), 0);
+
+    ASSERT_TRUE(FWindow->LoadTree());
+    FindNodes();
+    EXPECT_FALSE(FWindow->TreeView().IsNodeExpanded(N.Shops));
+    FWindow->RestoreTreeState();
+    EXPECT_TRUE(FWindow->TreeView().IsNodeExpanded(N.Web));
+    EXPECT_TRUE(FWindow->TreeView().IsNodeExpanded(N.Shops));
+    EXPECT_FALSE(FWindow->TreeView().IsNodeExpanded(N.Mail));
+    EXPECT_EQ(FWindow->TreeView().FocusedNode(), N.Shop);
+}
+
 } // namespace
 } // namespace kv
