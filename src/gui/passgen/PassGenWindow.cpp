@@ -189,6 +189,9 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     pgcModes->setTabText(2, Text("strTemplateCategory"));
     pgcModes->setTabText(3, Text("strKeyWordCategory"));
     btnStart->setText(Text("strStart"));
+    const char* const lettersCase[] = {"strLettersCase0", "strLettersCase1", "strLettersCase2", "strLettersCase3"};
+    for (int index = 0; index < cbbLettersCase->count() && index < 4; ++index)
+        cbbLettersCase->setItemText(index, Text(lettersCase[index]));
 
     // The categories: the account settings file, or a private copy while read-only.
     FFile = std::make_unique<TPassGenSettingsFile>(context.SettingsFile, context.ReadOnly, context.PrivateFolder);
