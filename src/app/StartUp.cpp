@@ -84,8 +84,12 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         const bool accountBeside =
             !account.contains(QLatin1Char('/')) && QFileInfo(FFolders.Program + account).isFile();
         if (accountHere || accountBeside) {
-            if (!FFirst && !UnloadRunningCopy())
-                return end(0);
+            // A running copy that does not end in time may still write the account: this copy
+            // then only shows it.
+            if (!FFirst && !UnloadRunningCopy()) {
+                result.ForceReadOnly = true;
+                FHooks.ShowWarning(GetText(QStringLiteral("Global"), QStringLiteral("msgRunningCopyDidNotEnd")));
+            }
             if (!FHooks.ShowLogonDialog || !FHooks.ShowLogonDialog(first))
                 return end(0);
             result.Run = true;

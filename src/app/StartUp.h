@@ -39,6 +39,9 @@ struct TStartUpResult {
     int ExitCode = 0;
     // Session values the first windows consume.
     bool StartMinimized = false;
+    // The running copy did not end for the account named on the command line: the session
+    // is read-only.
+    bool ForceReadOnly = false;
     bool TemplateOnCommandLine = false;
     QString TemplateFile; // the template to apply after the log-on
 };

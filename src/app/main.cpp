@@ -117,6 +117,8 @@ int main(int argc, char* argv[]) {
     const TStartUpResult start = startUp.Run(QApplication::arguments().mid(1));
     if (!start.Run)
         return start.ExitCode;
+    if (start.ForceReadOnly)
+        options.ReadOnly = true;
 
     TfrmMain mainWindow(TMainContext{account, plugins, options, global, folders, platform});
     window = &mainWindow;
@@ -148,7 +150,7 @@ int main(int argc, char* argv[]) {
 
     // The record a second copy's user finds in Korvex.ini; a read-only portable session leaves
     // the medium untouched.
-    const bool keepHandles = !(options.ReadOnly && folders.Portable);
+    const bool keepHandles = platform.HoldsInstance() && !(options.ReadOnly && folders.Portable);
     if (keepHandles)
         WriteInstanceHandles(folders.GlobalSettingsFile(), getpid(), mainWindow.winId());
     sessionController.Login();

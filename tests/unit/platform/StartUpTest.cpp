@@ -233,6 +233,18 @@ TEST_F(StartUpTest, AccountFileEndsTheRunningCopyThenShowsTheFixedDialog) {
     EXPECT_EQ(FFirst.Commands, (QList<TInstanceMessage>{{icSaveAndEnd, 0, QString()}}));
     EXPECT_EQ(recorder.LogonDialogs, QStringList{account});
     EXPECT_TRUE(second->HoldsInstance());
+    EXPECT_FALSE(result.ForceReadOnly);
+
+    // A running copy that does not end in time leaves the account to this copy read-only.
+    auto hung = second->SecondCopy();
+    second->SetEndsWhenAsked(false);
+    TRecorder waiting;
+    const TStartUpResult readOnly = Start(*hung, waiting, {account});
+    EXPECT_TRUE(readOnly.Run);
+    EXPECT_TRUE(readOnly.ForceReadOnly);
+    EXPECT_EQ(waiting.LogonDialogs, QStringList{account});
+    EXPECT_EQ(waiting.Warnings.size(), 1);
+    hung.reset();
 
     // A bare name found in the program folder counts too; Cancel ends the program.
     Touch(QStringLiteral("program/Work.pwd"));
