@@ -12,6 +12,8 @@
 #include "core/tree/GroupLinking.h"
 #include "core/tree/Payload.h"
 #include "core/tree/TreeSort.h"
+#include "gui/editors/EditorContext.h"
+#include "gui/editors/Editors.h"
 #include "gui/main/FieldList.h"
 #include "gui/main/MainActions.h"
 #include "gui/main/QtClipboard.h"
@@ -215,7 +217,10 @@ void TfrmMain::ConnectCommands() {
     TTreeController* tree = FTreeController;
     connect(a.actAddFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(false); });
     connect(a.actAddSubFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(true); });
-    connect(a.actEdit, &QAction::triggered, tree, &TTreeController::RenameFolder);
+    connect(a.actAddGroup, &QAction::triggered, this, &TfrmMain::AddGroup);
+    connect(a.actAddRecord, &QAction::triggered, this, &TfrmMain::AddRecord);
+    connect(a.actEdit, &QAction::triggered, this, &TfrmMain::EditItem);
+    connect(a.actEditRecord, &QAction::triggered, this, &TfrmMain::EditItem);
     connect(a.actDelete, &QAction::triggered, tree, &TTreeController::Delete);
     connect(a.actDeleteBesideTheTrash, &QAction::triggered, tree, &TTreeController::DeleteBesideTrash);
     connect(a.actRestore, &QAction::triggered, tree, &TTreeController::Restore);
@@ -289,6 +294,11 @@ void TfrmMain::InstallTree() {
     FOps->SetGroupTransfer([this](TKVTree& tree, TNodeId item, TNodeId target, bool copy) {
         return GroupTransfer(tree, item, target, copy);
     });
+    TPassGenContext passGen{FContext.Account.SettingsFile(), FContext.Options.ReadOnly, QString()};
+    FEditors.reset(new TEditorContext{
+        *FOps, FContext.Options, FContext.Folders, [this] { return FStoreKey; }, passGen, {}, {}, {}, {}, {}});
+    // Moves between groups ask through the links dialog; group edits carry their change log over.
+    InstallEditorHooks(*FEditors, this);
     FTree->OnUpdateBookmarksInMenuRequest = [this] {
         UpdateStatus();
         UpdateBookmarksMenu();
@@ -299,6 +309,45 @@ void TfrmMain::InstallTree() {
     FRecordActions->SetTree(FTree.get(), &FStoreKey);
     UpdateStatus();
     UpdateBookmarksMenu();
+}
+
+void TfrmMain::AddGroup() {
+    if (FEditors)
+        FinishEditor(RunAddGroup(*FEditors, this));
+}
+
+void TfrmMain::AddRecord() {
+    if (FEditors)
+        FinishEditor(RunAddRecord(*FEditors, this, FView->FocusedNode()));
+}
+
+void TfrmMain::EditItem() {
+    const TNodeId node = FView->FocusedNode();
+    if (!FEditors || !FTree->IsValid(node))
+        return;
+    switch (FTree->Kind(node)) {
+    case nkGroup:
+        FinishEditor(RunEditGroup(*FEditors, this, node));
+        break;
+    case nkRecord:
+        FinishEditor(RunEditRecord(*FEditors, this, node));
+        break;
+    case nkFolder:
+        FTreeController->RenameFolder();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmMain::FinishEditor(const TTreeResult& result) {
+    if (!result.Refusal.isEmpty()) {
+        FTreeController->ShowRefusal(result);
+        return;
+    }
+    if (!result.Abandoned)
+        FTreeController->Refresh(result.Focus);
+    UpdateInfo();
 }
 
 bool TfrmMain::GroupTransfer(TKVTree& tree, TNodeId item, TNodeId target, bool copy) {
@@ -547,13 +596,12 @@ void TfrmMain::UpdateActions() {
     const bool isRecord = valid && kind == nkRecord;
     TTreeOperations& ops = *FOps;
 
-    // Groups and records are added and edited in editors that are not part of this window yet.
-    a.actAddGroup->setEnabled(false);
-    a.actAddRecord->setEnabled(false);
-    a.actEditRecord->setEnabled(false);
+    a.actAddGroup->setEnabled(!readOnly);
+    a.actAddRecord->setEnabled(valid && ops.CanAddRecord(node));
+    a.actEditRecord->setEnabled(isRecord && !readOnly && ops.CanEdit(node));
     a.actAddFolder->setEnabled(valid && ops.CanAddFolder(node, false));
     a.actAddSubFolder->setEnabled(valid && ops.CanAddFolder(node, true));
-    a.actEdit->setEnabled(valid && !readOnly && ops.CanEdit(node) && kind == nkFolder);
+    a.actEdit->setEnabled(valid && !readOnly && ops.CanEdit(node) && kind != nkTrash);
     a.actEdit->setText(kind == nkFolder && valid ? Text("strRename") : GetText(kFormName, QStringLiteral("actEdit")));
     const bool canDelete = valid && ops.CanDelete(node);
     a.actDelete->setEnabled(canDelete);

@@ -24,6 +24,7 @@ class TFieldList;
 class TKVTreeView;
 class TMainActions;
 class TQtClipboardPort;
+struct TEditorContext;
 class TQtClipboardTimer;
 class TRecordActions;
 class TTreeController;
@@ -78,6 +79,11 @@ private:
     void ConnectCommands();
     // Makes operations for the current tree and shows it.
     void InstallTree();
+    // The group and record editors on the focused item.
+    void AddGroup();
+    void AddRecord();
+    void EditItem();
+    void FinishEditor(const TTreeResult& result);
     void UpdateStatus();
     void UpdateBookmarksMenu();
     void UpdateCopyFieldsMenu();
@@ -96,6 +102,7 @@ private:
     std::unique_ptr<TSaveScheduler> FSaver;
     std::unique_ptr<TTreeOperations> FOps;
     TStoreKey FStoreKey;
+    std::unique_ptr<TEditorContext> FEditors;
     TReadOnlyReload FReload;
     std::function<double()> FNow;
 

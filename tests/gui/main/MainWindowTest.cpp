@@ -9,6 +9,7 @@
 #include "gui/main/MainWindowFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -253,12 +255,16 @@ TEST_F(MainWindowTest, DropsFollowTheTreeRulesAndMovesBetweenGroupsLinkFields) {
     EXPECT_EQ(tree.FieldValue(moved, 1), QByteArray("mail-pw"));
     EXPECT_FALSE(FWindow->HasUnsavedChanges());
 
-    // Other has text fields only: a decision would be needed, so the move is refused.
-    QXDialogs::TakeShown();
+    // Other has text fields only: the links dialog decides, and its Cancel changes nothing.
+    QString asked;
+    QTimer::singleShot(0, [&asked] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            asked = dialog->objectName();
+            dialog->close();
+        }
+    });
     controller.Drop(N.Bank, N.Other, true);
-    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.last().Text, MainText("msgMoveNeedsFieldLinks"));
+    EXPECT_EQ(asked, QStringLiteral("frmGroupsLinksEditor"));
     EXPECT_EQ(tree.FindPath("Other/Bank"), kNoNode);
 
     // Within a group: a record dropped on a folder lands there and a save is scheduled.
