@@ -12,6 +12,40 @@ bool SameNameIgnoringCase(const QByteArray& a, const QByteArray& b) {
     return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
 }
 
+// One piece of a packed item list: wildcards, type, target and script joined by "||". The
+// script may not hold "||" (escaped texts never do), so the split is exact.
+TAutoFillItem ReadPiece(const QByteArray& piece) {
+    TAutoFillItem item;
+    item.Raw = piece;
+    QList<QByteArray> parts;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype sep = piece.indexOf(kPartSeparator, start);
+        if (sep < 0) {
+            parts.append(piece.mid(start));
+            break;
+        }
+        parts.append(piece.mid(start, sep - start));
+        start = sep + kPartSeparator.size();
+    }
+    if (parts.size() < 4) {
+        item.Unreadable = true;
+        return item;
+    }
+    bool typeOk = false;
+    const int type = parts[1].toInt(&typeOk);
+    item.UseWildcards = parts[0].trimmed() == "1";
+    item.AutoFillType = typeOk && type >= aftWindowCaption && type <= aftDummy ? TAutoFillType(type) : aftWindowCaption;
+    item.Target = UnescapeText(parts[2]);
+    item.Script = UnescapeText(parts[3]);
+    return item;
+}
+
+bool SameMeaning(const TAutoFillItem& a, const TAutoFillItem& b) {
+    return !a.Unreadable && !b.Unreadable && a.UseWildcards == b.UseWildcards && a.AutoFillType == b.AutoFillType &&
+           a.Target == b.Target && a.Script == b.Script;
+}
+
 } // namespace
 
 QList<TAutoFillItem> UnpackAutoFillItems(const TAutoFillOptions& options) {
@@ -28,49 +62,33 @@ QList<TAutoFillItem> UnpackAutoFillItems(const TAutoFillOptions& options) {
         qsizetype at = options.Mask.indexOf(mark, from);
         if (at < 0)
             at = options.Mask.size();
-        const QByteArray piece = options.Mask.mid(from, at - from);
+        items.append(ReadPiece(options.Mask.mid(from, at - from)));
         from = at + mark.size();
-        // The four parts: wildcards, type, target, script; the script may not hold "||"
-        // (escaped texts never do), so the split is exact.
-        QList<QByteArray> parts;
-        qsizetype start = 0;
-        for (;;) {
-            const qsizetype sep = piece.indexOf(kPartSeparator, start);
-            if (sep < 0) {
-                parts.append(piece.mid(start));
-                break;
-            }
-            parts.append(piece.mid(start, sep - start));
-            start = sep + kPartSeparator.size();
-        }
-        if (parts.size() < 4)
-            continue;
-        bool typeOk = false;
-        const int type = parts[1].toInt(&typeOk);
-        TAutoFillItem item;
-        item.UseWildcards = parts[0].trimmed() == "1";
-        item.AutoFillType =
-            typeOk && type >= aftWindowCaption && type <= aftDummy ? TAutoFillType(type) : aftWindowCaption;
-        item.Target = UnescapeText(parts[2]);
-        item.Script = UnescapeText(parts[3]);
-        items.append(item);
     }
     return items;
 }
 
-TAutoFillOptions PackAutoFillItems(const QList<TAutoFillItem>& items) {
+TAutoFillOptions PackAutoFillItems(const QList<TAutoFillItem>& items, const TAutoFillOptions& original) {
+    if (items == UnpackAutoFillItems(original))
+        return original;
     TAutoFillOptions options;
-    if (items.isEmpty())
-        return options;
-    if (items.size() == 1) {
+    if (items.size() == 1 && !items[0].Unreadable) {
         options.UseWildcards = items[0].UseWildcards;
         options.AutoFillType = items[0].AutoFillType;
         options.Mask = items[0].Target;
         options.Script = items[0].Script;
         return options;
     }
+    if (original.AutoFillType == aftAutoFillDisabled) {
+        options.UseWildcards = original.UseWildcards;
+        options.Script = original.Script;
+    }
     QList<QByteArray> pieces;
     for (const TAutoFillItem& item : items) {
+        if (item.Unreadable || (!item.Raw.isEmpty() && SameMeaning(ReadPiece(item.Raw), item))) {
+            pieces.append(item.Raw);
+            continue;
+        }
         pieces.append(QByteArray(item.UseWildcards ? "1" : "0") + kPartSeparator +
                       QByteArray::number(int(item.AutoFillType)) + kPartSeparator + EscapeText(item.Target) +
                       kPartSeparator + EscapeText(item.Script));

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -18,21 +19,34 @@ namespace kv {
 
 // One auto-fill item as the record editor lists it.
 struct TAutoFillItem {
+    TAutoFillItem() = default;
+    TAutoFillItem(bool useWildcards, TAutoFillType type, QByteArray target, QByteArray script)
+        : UseWildcards(useWildcards), AutoFillType(type), Target(std::move(target)), Script(std::move(script)) {}
+
     bool UseWildcards = false;
     TAutoFillType AutoFillType = aftWindowCaption;
     QByteArray Target;
     QByteArray Script;
+    // An item read from a packed list keeps its stored text, so that a list saved again
+    // unchanged keeps every byte. An unreadable piece (fewer than four parts) is carried only
+    // as that text.
+    QByteArray Raw;
+    bool Unreadable = false;
 
     bool operator==(const TAutoFillItem&) const = default;
 };
 
 // The items a record's auto-fill options hold: one item when its type is not 0; a list packed
 // into Mask when the type is 0 and Mask is not empty (each item "wildcards||type||target||script"
-// with escaped texts, joined by the item separator; pieces with fewer than four parts are
-// skipped); none otherwise.
+// with escaped texts, joined by the item separator; pieces with fewer than four parts become
+// unreadable items that hold their text); none otherwise.
 QList<TAutoFillItem> UnpackAutoFillItems(const TAutoFillOptions& options);
-// The reverse: none gives disabled options, one item the single-item form, several the list.
-TAutoFillOptions PackAutoFillItems(const QList<TAutoFillItem>& items);
+// The reverse: none gives disabled options, one readable item the single-item form, anything
+// else the list. `original` is what the items were unpacked from: when they are still the same
+// it comes back unchanged; list items that were not changed keep their stored text; and a
+// disabled or list form keeps the original's script and wildcards flag when that was one too
+// (a group's disabled default still carries its sequence).
+TAutoFillOptions PackAutoFillItems(const QList<TAutoFillItem>& items, const TAutoFillOptions& original = {});
 
 // The most characters of an auto-fill script typed in the item dialog.
 inline constexpr int kMaxAutoFillScriptLength = 255;

@@ -386,8 +386,12 @@ QWidget* TfrmEditRecord::BuildAutoFillPage() {
 void TfrmEditRecord::RefreshAutoFillList() {
     lvwAutoFill->clear();
     for (const TAutoFillItem& item : FItems) {
-        new QTreeWidgetItem(lvwAutoFill, {ItemTypeText(item.AutoFillType), QString::fromUtf8(item.Target),
-                                          QString::fromUtf8(item.Script)});
+        // An item the editor cannot read is listed by its stored text and saved back as it is.
+        if (item.Unreadable)
+            new QTreeWidgetItem(lvwAutoFill, {QString(), QString::fromUtf8(item.Raw), QString()});
+        else
+            new QTreeWidgetItem(lvwAutoFill, {ItemTypeText(item.AutoFillType), QString::fromUtf8(item.Target),
+                                              QString::fromUtf8(item.Script)});
     }
     btnEditAutoFill->setEnabled(false);
     btnRemoveAutoFill->setEnabled(false);
@@ -397,8 +401,15 @@ void TfrmEditRecord::EditAutoFillItem(int index) {
     if (index >= FItems.size())
         return;
     TfrmAddAutoFillItem::TSetup setup;
-    if (index >= 0)
+    if (index >= 0) {
         setup.Item = FItems[index];
+        // Editing an unreadable item starts from its stored text as the target.
+        if (setup.Item.Unreadable) {
+            const QByteArray text = setup.Item.Raw;
+            setup.Item = TAutoFillItem();
+            setup.Item.Target = text;
+        }
+    }
     setup.FieldNames = FSetup.FieldNames;
     setup.FieldTypes = FSetup.Entry.FieldTypes;
     setup.CatchWindow = FContext.CatchWindow;
@@ -591,7 +602,7 @@ void TfrmEditRecord::OkClicked() {
         result.ExpirePeriod = 0;
         result.ExpireDate = 0;
     }
-    result.AutoFill = PackAutoFillItems(FItems);
+    result.AutoFill = PackAutoFillItems(FItems, FSetup.Entry.AutoFill);
     if (FSetup.Mode == emRecord && !FSetup.IsNew && RecordEditChanged(FSetup.Entry, result) && !KeepLastChanged())
         result.LastChanged = EditorNow(FContext);
     FResult = result;

@@ -219,6 +219,31 @@ TEST_F(GroupEditDialogTest, NewGroupWithTemplatesAndDefaults) {
     EXPECT_FALSE(TGroupTemplates(templates).Exists(TGroupTemplates::DefaultTemplateName));
 }
 
+// A disabled default auto-fill keeps its sequence when only the default values are edited.
+TEST_F(GroupEditDialogTest, EditingDefaultsKeepsTheDisabledScript) {
+    const TNodeId group = Group("Mail", {{"Login", ftLogin}, {"Password", ftPassword}});
+    TPasswordEntry entry = *Tree.Entry(group);
+    entry.AutoFill = TAutoFillOptions();
+    entry.AutoFill.UseWildcards = true;
+    entry.AutoFill.Script = "%Login%{Tab}%Password%{Enter}";
+    Tree.SetEntry(group, entry);
+    OnModal<TfrmEditGroups>([](TfrmEditGroups* dialog) {
+        OnModal<TfrmEditRecord>([](TfrmEditRecord* defaults) {
+            defaults->Row(0).Edit->setText(QStringLiteral("admin"));
+            defaults->btnOK->click();
+        });
+        dialog->btnSetDefaultValues->click();
+        dialog->btnOK->click();
+    });
+    ASSERT_TRUE(RunEditGroup(Context, nullptr, group).Done());
+    const TUnmaskedEntry after = Tree.Entry(group);
+    EXPECT_EQ(after->DefaultValues[0], QByteArray("admin"));
+    EXPECT_EQ(after->AutoFill.AutoFillType, aftAutoFillDisabled);
+    EXPECT_TRUE(after->AutoFill.UseWildcards);
+    EXPECT_TRUE(after->AutoFill.Mask.isEmpty());
+    EXPECT_EQ(after->AutoFill.Script, entry.AutoFill.Script);
+}
+
 TEST_F(GroupEditDialogTest, Screenshot) {
     const TNodeId group =
         Group("Sites", {{"Login", ftLogin}, {"Password", ftPassword}, {"Address", ftURL}, {"Host", ftIPAddress}});

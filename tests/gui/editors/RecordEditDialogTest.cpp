@@ -208,6 +208,31 @@ TEST_F(RecordEditDialogTest, AutoFillItemsArePackedIntoTheRecord) {
     EXPECT_EQ(items[1].Target, QByteArray("https://a.example/"));
 }
 
+// Items the editor cannot read (fewer than four parts) are listed by their text and, with a
+// disabled form's script, come back byte for byte when the record is opened and OK pressed.
+TEST_F(RecordEditDialogTest, OpenAndOkKeepsTheAutoFillBytes) {
+    const QByteArray mark = AutoFillItemMark();
+    TPasswordEntry entry = Ops.NewRecordEntry(FGroup);
+    entry.Name = "r";
+    entry.AutoFill.AutoFillType = aftAutoFillDisabled;
+    entry.AutoFill.Mask = QByteArray("1||2||short") + mark + "0||1||Log on||{Enter}" + mark + "0";
+    entry.AutoFill.Script = "%Login%";
+    const TTreeResult added = Ops.AddRecord(FGroup, entry, {});
+    ASSERT_TRUE(added.Done());
+    QStringList targets;
+    OnModal<TfrmEditRecord>([&targets](TfrmEditRecord* dialog) {
+        for (int i = 0; i < dialog->lvwAutoFill->topLevelItemCount(); ++i)
+            targets << dialog->lvwAutoFill->topLevelItem(i)->text(1);
+        dialog->btnOK->click();
+    });
+    ASSERT_TRUE(RunEditRecord(Context, nullptr, added.Focus).Done());
+    EXPECT_EQ(targets, QStringList({"1||2||short", "Log on", "0"}));
+    const TAutoFillOptions after = Tree.AutoFill(added.Focus);
+    EXPECT_EQ(after.AutoFillType, aftAutoFillDisabled);
+    EXPECT_EQ(after.Mask, entry.AutoFill.Mask);
+    EXPECT_EQ(after.Script, entry.AutoFill.Script);
+}
+
 TEST_F(RecordEditDialogTest, Screenshot) {
     const TNodeId record = Record(
         FGroup, "Bank",

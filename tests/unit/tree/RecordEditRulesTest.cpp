@@ -17,20 +17,73 @@ TEST(RecordEditRulesTest, AutoFillItemsRoundTripInEveryForm) {
     };
     for (const auto& items : cases) {
         const TAutoFillOptions packed = PackAutoFillItems(items);
-        EXPECT_EQ(UnpackAutoFillItems(packed), items) << items.size();
+        QList<TAutoFillItem> unpacked = UnpackAutoFillItems(packed);
+        for (TAutoFillItem& item : unpacked)
+            item.Raw.clear();
+        EXPECT_EQ(unpacked, items) << items.size();
         if (items.size() > 1) {
             EXPECT_EQ(packed.AutoFillType, aftAutoFillDisabled);
         }
     }
 }
 
-TEST(RecordEditRulesTest, UnpackSkipsPiecesWithFewerThanFourParts) {
+TAutoFillOptions MakeOptions(TAutoFillType type, const QByteArray& mask, const QByteArray& script, bool wildcards) {
     TAutoFillOptions options;
-    options.Mask = QByteArray("1||2||a") + AutoFillItemMark() + "0||1||" + EscapeText("Win|dow") + "||{Enter}";
-    const QList<TAutoFillItem> items = UnpackAutoFillItems(options);
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0].Target, QByteArray("Win|dow"));
-    EXPECT_EQ(items[0].AutoFillType, aftWindowCaption);
+    options.UseWildcards = wildcards;
+    options.AutoFillType = type;
+    options.Mask = mask;
+    options.Script = script;
+    return options;
+}
+
+// Whatever the stored form, items unpacked and packed again unchanged give the same bytes.
+TEST(RecordEditRulesTest, UnchangedItemsPackBackByteForByte) {
+    const QByteArray mark = AutoFillItemMark();
+    const TAutoFillOptions cases[] = {
+        MakeOptions(aftAutoFillDisabled, "", "%Login%{Tab}%Password%{Enter}", true),
+        MakeOptions(aftAutoFillDisabled, "0||1||Mail||{Enter}", "", false),
+        MakeOptions(aftAutoFillDisabled, "1||2||a", "", false),
+        MakeOptions(aftAutoFillDisabled, QByteArray(" 1||9||x||y") + mark + "junk" + mark, "old", false),
+        MakeOptions(aftAutoFillDisabled, QByteArray("0||1||Log on||{Enter}") + mark + "1||2", "", false),
+        MakeOptions(TAutoFillType(7), "Window", "{Enter}", false),
+    };
+    for (const TAutoFillOptions& original : cases) {
+        const TAutoFillOptions packed = PackAutoFillItems(UnpackAutoFillItems(original), original);
+        EXPECT_EQ(packed.AutoFillType, original.AutoFillType) << original.Mask.toStdString();
+        EXPECT_EQ(packed.Mask, original.Mask);
+        EXPECT_EQ(packed.Script, original.Script);
+        EXPECT_EQ(packed.UseWildcards, original.UseWildcards);
+    }
+}
+
+// Pieces with fewer than four parts are not understood, yet carried through edits of the
+// other items, and a disabled form keeps its script.
+TEST(RecordEditRulesTest, UnreadablePiecesAndTheDisabledScriptSurviveEdits) {
+    const QByteArray mark = AutoFillItemMark();
+    const TAutoFillOptions original =
+        MakeOptions(aftAutoFillDisabled, QByteArray("1||2||a") + mark + "0||1||" + EscapeText("Win|dow") + "||{Enter}",
+                    "%Login%", false);
+    QList<TAutoFillItem> items = UnpackAutoFillItems(original);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_TRUE(items[0].Unreadable);
+    EXPECT_EQ(items[0].Raw, QByteArray("1||2||a"));
+    EXPECT_EQ(items[1].Target, QByteArray("Win|dow"));
+
+    items[1] = TAutoFillItem{true, aftURL, "https://a.example/", "{Tab}"};
+    TAutoFillOptions packed = PackAutoFillItems(items, original);
+    EXPECT_EQ(packed.Mask, QByteArray("1||2||a") + mark + "1||2||https://a.example/||{Tab}");
+    EXPECT_EQ(packed.Script, QByteArray("%Login%"));
+
+    // Only the unreadable piece left: still the list form, never dropped.
+    items.removeLast();
+    packed = PackAutoFillItems(items, original);
+    EXPECT_EQ(packed.AutoFillType, aftAutoFillDisabled);
+    EXPECT_EQ(packed.Mask, QByteArray("1||2||a"));
+
+    // Every item removed: disabled, the script kept.
+    packed = PackAutoFillItems({}, original);
+    EXPECT_TRUE(packed.Mask.isEmpty());
+    EXPECT_EQ(packed.Script, QByteArray("%Login%"));
 }
 
 TEST(RecordEditRulesTest, IpAddressOctets) {
