@@ -435,6 +435,10 @@ void TfrmAddAccountWizard::ShowPage(int page) {
 }
 
 void TfrmAddAccountWizard::UpdateControls() {
+    // The encryption page's choice is set while the pages are still being built (without any
+    // plug-in it falls on "none"); the buttons come later and update themselves then.
+    if (!FNext || !FFinish || !FBack)
+        return;
     const int page = CurrentPage();
     FBack->setEnabled(page > wpWelcome);
     FNext->setEnabled(page < wpFinish);

@@ -318,6 +318,16 @@ TEST_F(AddAccountWizardTest, BiometricAccountNeedsTheManager) {
     EXPECT_TRUE(VerifyAccountPassword(FPlugins, "finger-key", result.FileName, result.Method));
 }
 
+TEST_F(AddAccountWizardTest, WithoutAnyPluginTheWizardOffersNoEncryptionWithItsWarning) {
+    const QString folder = FDir.path() + QStringLiteral("/no-plugins/");
+    QDir().mkpath(folder);
+    TPluginHost plugins(folder);
+    TWizardContext context{plugins, FGlobal, &FPlatform, &FDesktop, {}, {}};
+    TfrmAddAccountWizard wizard(context);
+    EXPECT_TRUE(wizard.ListedMethods().isEmpty());
+    EXPECT_TRUE(Child<QRadioButton>(wizard, "rbNoEncryption")->isChecked());
+}
+
 TEST_F(AddAccountWizardTest, PluginListFollowsThePluginFolder) {
     const QString folder = FDir.path() + QStringLiteral("/plugins/");
     QDir().mkpath(folder);
