@@ -15,6 +15,8 @@
 #include "gui/editors/EditorContext.h"
 #include "gui/editors/Editors.h"
 #include "gui/main/FieldList.h"
+#include "gui/passgen/PassGenWindow.h"
+#include "gui/passgen/PasswordAnalyzerWindow.h"
 #include "gui/main/MainActions.h"
 #include "gui/main/QtClipboard.h"
 #include "gui/main/RecordActions.h"
@@ -213,6 +215,7 @@ void TfrmMain::BuildLayout() {
 }
 
 void TfrmMain::ConnectCommands() {
+    InstallTools();
     TMainActions& a = *FActions;
     TTreeController* tree = FTreeController;
     connect(a.actAddFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(false); });
@@ -338,6 +341,48 @@ void TfrmMain::EditItem() {
     default:
         break;
     }
+}
+
+void TfrmMain::InstallTools() {
+    QMenu* tools = findChild<QMenu*>(QStringLiteral("mnuTools"));
+    if (!tools)
+        return;
+    const auto make = [this](const char* name, const QKeySequence& key) {
+        auto* action = new QAction(GetText(kFormName, QLatin1String(name)), this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        addAction(action);
+        return action;
+    };
+    QAction* generator = make("actShowPassgenForm", QKeySequence(Qt::Key_F9));
+    generator->setToolTip(Text("stractShowPassgenFormHint"));
+    QAction* analyzer = make("actPasswordAnalyzer", QKeySequence(Qt::Key_F11));
+    QAction* first = tools->actions().value(0);
+    tools->insertAction(first, generator);
+    tools->insertAction(first, analyzer);
+    if (first)
+        tools->insertSeparator(first);
+    connect(generator, &QAction::triggered, this, &TfrmMain::ShowPasswordGenerator);
+    connect(analyzer, &QAction::triggered, this, &TfrmMain::ShowPasswordAnalyzer);
+}
+
+void TfrmMain::ShowPasswordGenerator() {
+    TPassGenContext context{FContext.Account.SettingsFile(), FContext.Options.ReadOnly, QString()};
+    kv::ShowPasswordGenerator(context, this);
+}
+
+void TfrmMain::ShowPasswordAnalyzer() {
+    if (!FTree)
+        return;
+    TfrmPasswordAnalyzer analyzer(*FTree, this);
+    // "Edit" opens the record editor on the row's record; the list is filled again afterwards.
+    analyzer.OnEditRecord = [this](TNodeId record) {
+        if (!FTree->IsValid(record) || FContext.Options.ReadOnly)
+            return;
+        FView->FocusNode(record);
+        EditItem();
+    };
+    analyzer.exec();
 }
 
 void TfrmMain::FinishEditor(const TTreeResult& result) {

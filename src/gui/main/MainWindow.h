@@ -84,6 +84,10 @@ private:
     void AddRecord();
     void EditItem();
     void FinishEditor(const TTreeResult& result);
+    // The password tools of the Tools menu.
+    void InstallTools();
+    void ShowPasswordGenerator();
+    void ShowPasswordAnalyzer();
     void UpdateStatus();
     void UpdateBookmarksMenu();
     void UpdateCopyFieldsMenu();
