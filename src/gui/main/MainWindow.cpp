@@ -16,6 +16,9 @@
 #include "gui/editors/Editors.h"
 #include "gui/main/FieldList.h"
 #include "gui/passgen/PassGenWindow.h"
+#include "gui/search/AdvancedSearchWindow.h"
+#include "gui/search/FindDialog.h"
+#include "gui/search/SearchContext.h"
 #include "gui/passgen/PasswordAnalyzerWindow.h"
 #include "gui/main/MainActions.h"
 #include "gui/main/QtClipboard.h"
@@ -216,6 +219,7 @@ void TfrmMain::BuildLayout() {
 
 void TfrmMain::ConnectCommands() {
     InstallTools();
+    InstallSearch();
     TMainActions& a = *FActions;
     TTreeController* tree = FTreeController;
     connect(a.actAddFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(false); });
@@ -302,6 +306,22 @@ void TfrmMain::InstallTree() {
         *FOps, FContext.Options, FContext.Folders, [this] { return FStoreKey; }, passGen, {}, {}, {}, {}, {}});
     // Moves between groups ask through the links dialog; group edits carry their change log over.
     InstallEditorHooks(*FEditors, this);
+    // The search windows work on this tree: an open advanced window belongs to the old one.
+    if (FAdvancedSearch)
+        FAdvancedSearch->close();
+    FSearch = std::make_unique<TTreeSearch>(*FTree);
+    FSearchContext.reset(new TSearchContext{*FTree,
+                                            *FSearch,
+                                            FContext.Options.Ini(),
+                                            [this] {
+                                                if (!FContext.Options.ReadOnly)
+                                                    FContext.Options.Save(FContext.Account.SettingsFile());
+                                            },
+                                            FContext.Options.ReadOnly,
+                                            [this] { return FView->FocusedNode(); },
+                                            FNow,
+                                            {},
+                                            {}});
     FTree->OnUpdateBookmarksInMenuRequest = [this] {
         UpdateStatus();
         UpdateBookmarksMenu();
@@ -383,6 +403,60 @@ void TfrmMain::ShowPasswordAnalyzer() {
         EditItem();
     };
     analyzer.exec();
+}
+
+void TfrmMain::InstallSearch() {
+    QMenu* edit = findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    if (!edit)
+        return;
+    const auto make = [this](const char* name, const QKeySequence& key) {
+        auto* action = new QAction(GetText(kFormName, QLatin1String(name)), this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        addAction(action);
+        return action;
+    };
+    QAction* find = make("actSearch", QKeySequence(QStringLiteral("Ctrl+F")));
+    find->setToolTip(Text("stractSearchHint"));
+    FFindNext = make("actFindNext", QKeySequence(Qt::Key_F3));
+    QAction* advanced = make("actAdvancedSearch", QKeySequence());
+    QMenu* search = edit->addMenu(GetText(kFormName, QStringLiteral("strSearch")));
+    search->setObjectName(QStringLiteral("mnuSearch"));
+    search->addActions({find, FFindNext, advanced});
+    connect(find, &QAction::triggered, this, [this] { FindItem(false); });
+    connect(FFindNext, &QAction::triggered, this, [this] { FindItem(true); });
+    connect(advanced, &QAction::triggered, this, &TfrmMain::ShowAdvancedSearch);
+    connect(search, &QMenu::aboutToShow, this,
+            [this] { FFindNext->setEnabled(FSearchContext && CanFindNext(*FSearchContext)); });
+}
+
+void TfrmMain::FindItem(bool next) {
+    if (!FSearchContext)
+        return;
+    FSearchContext->ReadOnly = FContext.Options.ReadOnly;
+    const TFindResult result = next ? FindNext(*FSearchContext, this) : RunFindDialog(*FSearchContext, this);
+    if (result.Found())
+        GoToFound(result.Item);
+}
+
+void TfrmMain::ShowAdvancedSearch() {
+    if (!FSearchContext)
+        return;
+    if (!FAdvancedSearch) {
+        FSearchContext->ReadOnly = FContext.Options.ReadOnly;
+        FAdvancedSearch = new TfrmAdvancedSearch(*FSearchContext, this);
+        FAdvancedSearch->OnGoToItem = [this](TNodeId item) { GoToFound(item); };
+    }
+    FAdvancedSearch->show();
+    FAdvancedSearch->raise();
+    FAdvancedSearch->activateWindow();
+}
+
+void TfrmMain::GoToFound(TNodeId item) {
+    if (!FTree->IsValid(item))
+        return;
+    FView->FocusNode(item);
+    UpdateInfo();
 }
 
 void TfrmMain::FinishEditor(const TTreeResult& result) {
@@ -834,7 +908,9 @@ void TfrmMain::RestorePositions() {
 }
 
 void TfrmMain::CloseSessionDialogs() {
-    // The window opens no dialog of its own that outlives a command yet.
+    // The advanced search window lists items of this session's tree.
+    if (FAdvancedSearch)
+        FAdvancedSearch->close();
 }
 
 } // namespace kv

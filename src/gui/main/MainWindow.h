@@ -9,6 +9,7 @@
 #include "gui/session/SessionView.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ class TKVTreeView;
 class TMainActions;
 class TQtClipboardPort;
 struct TEditorContext;
+struct TSearchContext;
+class TfrmAdvancedSearch;
+class TTreeSearch;
 class TQtClipboardTimer;
 class TRecordActions;
 class TTreeController;
@@ -88,6 +92,11 @@ private:
     void InstallTools();
     void ShowPasswordGenerator();
     void ShowPasswordAnalyzer();
+    // "Find...", "Find next" and the "Advanced Search" window.
+    void InstallSearch();
+    void FindItem(bool next);
+    void ShowAdvancedSearch();
+    void GoToFound(TNodeId item);
     void UpdateStatus();
     void UpdateBookmarksMenu();
     void UpdateCopyFieldsMenu();
@@ -107,6 +116,10 @@ private:
     std::unique_ptr<TTreeOperations> FOps;
     TStoreKey FStoreKey;
     std::unique_ptr<TEditorContext> FEditors;
+    std::unique_ptr<TTreeSearch> FSearch;
+    std::unique_ptr<TSearchContext> FSearchContext;
+    QPointer<TfrmAdvancedSearch> FAdvancedSearch;
+    QAction* FFindNext = nullptr;
     TReadOnlyReload FReload;
     std::function<double()> FNow;
 
