@@ -62,6 +62,11 @@ public:
     virtual bool WriteAutostartEntry(const QString& autoLogonAccount) = 0;
     // Deletes the entry; true when none is left.
     virtual bool RemoveAutostartEntry() = 0;
+
+    // Writes a launcher named after the account into the user's desktop folder that opens
+    // `accountFile` with this program, replacing one of the same name. Gives the launcher's
+    // path; empty when it could not be written.
+    virtual QString WriteAccountLauncher(const QString& accountName, const QString& accountFile) = 0;
 };
 
 } // namespace kv

@@ -30,4 +30,9 @@ bool TFakeDesktopIntegration::RemoveAutostartEntry() {
     return true;
 }
 
+QString TFakeDesktopIntegration::WriteAccountLauncher(const QString& accountName, const QString& accountFile) {
+    Calls.append(QStringLiteral("launcher ") + accountName + QLatin1Char(' ') + accountFile);
+    return LauncherPath;
+}
+
 } // namespace kv

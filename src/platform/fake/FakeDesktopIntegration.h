@@ -21,13 +21,17 @@ public:
     bool AutostartPresent() override { return Autostart.has_value(); }
     bool WriteAutostartEntry(const QString& autoLogonAccount) override;
     bool RemoveAutostartEntry() override;
+    QString WriteAccountLauncher(const QString& accountName, const QString& accountFile) override;
 
     // The state per lower-case extension with its dot; missing ones are asNone.
     QMap<QString, TAssociationState> States;
-    // "register .pwd", "remove .tmpl", "autostart <account>", "remove autostart".
+    // "register .pwd", "remove .tmpl", "autostart <account>", "remove autostart",
+    // "launcher <account> <file>".
     QStringList Calls;
     // The account of the autostart entry (empty: without -AutoLogin); nothing: no entry.
     std::optional<QString> Autostart;
+    // What WriteAccountLauncher gives back (empty: it failed).
+    QString LauncherPath = QStringLiteral("/desktop/launcher.desktop");
 };
 
 } // namespace kv

@@ -107,6 +107,17 @@ QString QuoteExecArgument(const QString& argument) {
     return quoted;
 }
 
+QString LauncherFileName(const QString& accountName) {
+    QString name;
+    for (const QChar c : accountName)
+        name += c == QLatin1Char('/') || IsControl(c) ? QLatin1Char('_') : c;
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.trimmed().isEmpty())
+        name = QStringLiteral("Korvane account");
+    return name + QStringLiteral(".desktop");
+}
+
 QString EscapeKeyFileValue(const QString& value, bool* ok) {
     QString escaped;
     escaped.reserve(value.size() + 8);
@@ -291,6 +302,10 @@ QString TLinuxDesktopIntegration::AutostartFile() const {
     return ConfigHome() + QStringLiteral("/autostart/") + kEntryId;
 }
 
+QString TLinuxDesktopIntegration::DesktopFolder() const {
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
 QString TLinuxDesktopIntegration::FindDesktopEntry(const QString& id) const {
     if (id.contains(QLatin1Char('/')) || !id.endsWith(QLatin1String(".desktop")))
         return QString();
@@ -473,6 +488,38 @@ bool TLinuxDesktopIntegration::WriteAutostartEntry(const QString& autoLogonAccou
 bool TLinuxDesktopIntegration::RemoveAutostartEntry() {
     QFile::remove(AutostartFile());
     return !QFileInfo::exists(AutostartFile());
+}
+
+QString TLinuxDesktopIntegration::WriteAccountLauncher(const QString& accountName, const QString& accountFile) {
+    bool ok = false;
+    const QString exec =
+        EscapeKeyFileValue(QuoteExecArgument(FExecutable) + QLatin1Char(' ') + QuoteExecArgument(accountFile), &ok);
+    if (!ok)
+        return QString();
+    // The shown name may not break the line it stands on.
+    QString shown;
+    for (const QChar c : accountName)
+        shown += IsControl(c) ? QLatin1Char(' ') : c;
+    shown = shown.trimmed();
+    if (shown.isEmpty())
+        shown = QStringLiteral("Korvane");
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=%1\n"
+                                        "Comment=Korvane account\n"
+                                        "Icon=dialog-password\n"
+                                        "Exec=%2\n"
+                                        "Terminal=false\n")
+                             .arg(EscapeKeyFileValue(shown), exec);
+    const QString path = DesktopFolder() + QLatin1Char('/') + LauncherFileName(accountName);
+    if (!WriteText(path, text))
+        return QString();
+    // Desktops start only launchers that are executable by their owner.
+    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther))
+        return QString();
+    return path;
 }
 
 } // namespace kv

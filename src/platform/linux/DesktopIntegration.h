@@ -31,11 +31,17 @@ public:
     bool WriteAutostartEntry(const QString& autoLogonAccount) override;
     bool RemoveAutostartEntry() override;
 
+    // $DESKTOP/<account>.desktop: Type=Application, the account's name, Exec running this
+    // executable with the account file, mode 0755 so desktops treat it as a trusted launcher.
+    QString WriteAccountLauncher(const QString& accountName, const QString& accountFile) override;
+
     // The files it works with (for tests and messages).
     QString MimePackageFile(const QString& extension) const;
     QString DesktopEntryFile() const;
     QString MimeAppsFile() const;
     QString AutostartFile() const;
+    // The user's desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop).
+    QString DesktopFolder() const;
 
 private:
     QString DataHome() const;
@@ -50,6 +56,10 @@ private:
 };
 
 // --- desktop entry helpers, public for tests ---
+
+// The file name of an account's launcher: the name with "/" and control characters turned
+// into "_" and leading dots dropped (no hidden file, no path), then ".desktop".
+QString LauncherFileName(const QString& accountName);
 
 // One argument of an Exec key, quoted as the Desktop Entry rules require: always in double
 // quotes, with `"`, `` ` ``, `$` and `\` escaped by a backslash and `%` written as `%%`.
