@@ -1,0 +1,228 @@
+#include "gui/main/AccountCommands.h"
+
+#include "core/login/AutoLogon.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/settings/StorageSettings.h"
+#include "core/storage/AccountCommandRules.h"
+#include "core/storage/AccountCopy.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/ReadOnlySwitch.h"
+#include "core/util/SecureMemory.h"
+#include "gui/dialogs/ShowAccountPassword.h"
+#include "gui/widgets/QXDialogs.h"
+#include "platform/Platform.h"
+#include "platform/linux/DesktopIntegration.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace kv {
+namespace {
+
+const QString kSection = QStringLiteral("frmMain");
+
+QString ChooseFolderWithDialog(QWidget* parent, const QString& start, const QString& prompt) {
+    return QFileDialog::getExistingDirectory(parent, prompt, start, QFileDialog::ShowDirsOnly);
+}
+
+} // namespace
+
+TAccountCommands::TAccountCommands(TMainContext& context, QWidget* parent)
+    : QObject(parent), FContext(context), FParent(parent) {
+    ChooseFolder = [this](const QString& start, const QString& prompt) {
+        return ChooseFolderWithDialog(FParent, start, prompt);
+    };
+    ShowAccountPassword = [this](const QByteArray& password) {
+        kv::ShowAccountPassword(password, CopySecret, FParent);
+    };
+}
+
+TAccountCommands::~TAccountCommands() = default;
+
+QString TAccountCommands::Text(const char* key) const {
+    return GetText(kSection, QLatin1String(key));
+}
+
+bool TAccountCommands::MasterPasswordAnswered() const {
+    return !AskMasterPassword || AskMasterPassword();
+}
+
+bool TAccountCommands::Save() const {
+    return SaveTreeWithBackup && SaveTreeWithBackup();
+}
+
+// ---- read-only mode ---------------------------------------------------------------------
+
+bool TAccountCommands::ReadOnlyChecked() const {
+    return FromBackupViewer || FContext.Options.ReadOnly;
+}
+
+void TAccountCommands::ToggleReadOnly() {
+    if (FromBackupViewer)
+        return;
+    TOptions& options = FContext.Options;
+    if (!options.ReadOnly) {
+        if (SavePendingTree)
+            SavePendingTree();
+        EnterReadOnly(FContext.Account, options);
+        if (OnReadOnlyChanged)
+            OnReadOnlyChanged(true);
+        return;
+    }
+    if (options.AMPResetReadOnly && !MasterPasswordAnswered())
+        return;
+    const TLeaveReadOnlyResult result = LeaveReadOnly(FContext.Account, options, LockModeFrom(options), ReloadTree);
+    if (result.Outcome == TLeaveReadOnly::lrRefused) {
+        QXDialogs::Error(Text(result.MessageKey.toLatin1().constData()), FParent);
+        return;
+    }
+    // A failed reload has shown its error already; the session stays read-only.
+    if (result.Outcome == TLeaveReadOnly::lrLeft && OnReadOnlyChanged)
+        OnReadOnlyChanged(false);
+}
+
+// ---- hint and master password -----------------------------------------------------------
+
+bool TAccountCommands::CanChangeAccount() const {
+    return !FContext.Options.ReadOnly;
+}
+
+void TAccountCommands::ChangeHint() {
+    if (FContext.Options.ReadOnly)
+        return;
+    if (FContext.Options.AMPChangeHint && !MasterPasswordAnswered())
+        return;
+    const QXDialogs::TDialogAnswer answer = QXDialogs::InputBox(
+        QXDialogs::ApplicationTitle(), Text("strHintForMasterPassword"), FContext.Account.Hint(), FParent);
+    if (!answer.Accepted)
+        return;
+    const QString refusal = HintRefusalKey(answer.Text);
+    if (!refusal.isEmpty()) {
+        QXDialogs::Error(Text("msgHintIsTooLarge"), FParent);
+        return;
+    }
+    const QString previous = FContext.Account.Hint();
+    FContext.Account.SetHint(answer.Text);
+    // The file still carries the old hint when the save failed.
+    if (!Save())
+        FContext.Account.SetHint(previous);
+}
+
+void TAccountCommands::ChangeMasterPassword() {
+    if (FContext.Options.ReadOnly)
+        return;
+    if (!ChangeMasterPasswordRefusalKey(FContext.Account.Type()).isEmpty()) {
+        QXDialogs::Warning(Text("msgChangePasswordImpossible"), FParent);
+        return;
+    }
+    if (!AskNewMasterPassword)
+        return;
+    std::optional<QByteArray> password = AskNewMasterPassword();
+    if (!password)
+        return;
+    QByteArray previous = FContext.Account.Password();
+    FContext.Account.SetPassword(*password);
+    if (!Save())
+        FContext.Account.SetPassword(previous);
+    WipeBytes(previous);
+    WipeBytes(*password);
+}
+
+bool TAccountCommands::UpdateAutoLoginPasswordVisible() const {
+    return FContext.Platform.HasUserIdentifiers();
+}
+
+bool TAccountCommands::CanUpdateAutoLoginPassword() const {
+    return !FContext.Options.ReadOnly && FContext.Account.Type() == atAutoLogon;
+}
+
+void TAccountCommands::UpdateAutoLoginPassword() {
+    if (!CanUpdateAutoLoginPassword())
+        return;
+    const QXDialogs::TDialogAnswer answer =
+        QXDialogs::PasswordPrompt(Text("strMasterPassword"), Text("strMasterPassword"), FParent);
+    if (!answer.Accepted)
+        return;
+    std::optional<QByteArray> derived;
+    if (const std::optional<QByteArray> identity = FContext.Platform.UserIdentity())
+        derived = DeriveAutoLogonPassword(*identity);
+    QByteArray typed = answer.Text.toUtf8();
+    TAutoLogonUpdate update = DecideAutoLogonUpdate(typed, FContext.Account.Password(), derived);
+    WipeBytes(typed);
+    if (derived)
+        WipeBytes(*derived);
+    if (update.MessageKey == QLatin1String("msgIncorrectPassword")) {
+        QXDialogs::Error(Text("msgIncorrectPassword"), FParent);
+        return;
+    }
+    if (!update.MessageKey.isEmpty()) {
+        QXDialogs::Warning(Text("msgCanotUpdatePassword"), FParent);
+        return;
+    }
+    QByteArray previous = FContext.Account.Password();
+    FContext.Account.SetPassword(update.NewPassword);
+    if (ShowAccountPassword)
+        ShowAccountPassword(update.NewPassword);
+    if (Save())
+        QXDialogs::Information(Text("msgPasswordSuccessfullyUpdated"), FParent);
+    else
+        FContext.Account.SetPassword(previous); // the file still opens with the old one
+    WipeBytes(previous);
+    WipeBytes(update.NewPassword);
+}
+
+// ---- files and folders ------------------------------------------------------------------
+
+void TAccountCommands::CopyAccountFiles() {
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString folder =
+        ChooseFolder
+            ? ChooseFolder(start, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")))
+            : QString();
+    if (folder.isEmpty())
+        return;
+    const TAccountCopyResult result = kv::CopyAccountFiles(FContext.Account, folder);
+    switch (result.Outcome) {
+    case TAccountCopyOutcome::acLockedElsewhere:
+        QXDialogs::Error(Text("msgThisAccountUsedOnAnotherComputerAndExclusivelyLocked"), FParent);
+        break;
+    case TAccountCopyOutcome::acFailed:
+        for (const QString& source : result.FailedSources)
+            QXDialogs::Error(Text("msgCanNotCopyFile").arg(source), FParent);
+        break;
+    case TAccountCopyOutcome::acCopied:
+        QXDialogs::Information(Text("msgFilesSuccessfullyCopied"), FParent);
+        break;
+    }
+}
+
+void TAccountCommands::CreateDesktopShortcut() {
+    TDesktopIntegration* desktop = Desktop;
+    if (!desktop) {
+        if (!FOwnDesktop)
+            FOwnDesktop = std::make_unique<TLinuxDesktopIntegration>(QCoreApplication::applicationFilePath(),
+                                                                     FContext.Folders.Portable);
+        desktop = FOwnDesktop.get();
+    }
+    if (desktop->WriteAccountLauncher(FContext.Account.Name(), FContext.Account.AccountFile()).isEmpty())
+        QXDialogs::Error(Text("msgCanNotCreateShortcut"), FParent);
+}
+
+void TAccountCommands::OpenAccountFolder() {
+    if (!FContext.Platform.OpenPath(FContext.Account.Folder()))
+        QXDialogs::Error(Text("msgErrorExploreFolder"), FParent);
+}
+
+bool TAccountCommands::OpenBackupsFolderVisible() const {
+    return !FContext.Folders.Portable;
+}
+
+void TAccountCommands::OpenBackupsFolder() {
+    const QString folder = BackupPolicyFrom(FContext.Options, FContext.Folders).Folder;
+    if (!FContext.Platform.OpenPath(folder))
+        QXDialogs::Error(Text("msgErrorExploreFolder"), FParent);
+}
+
+} // namespace kv

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "gui/main/MainContext.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace kv {
+
+class TDesktopIntegration;
+
+// The main window's commands on the account as a whole: read-only mode, the hint, the master
+// password, the auto-logon password, copies of the account's files, the desktop launcher and
+// the account and backup folders. Each rule is decided in the core; this class asks, shows
+// and calls the window back through the hooks below.
+class TAccountCommands : public QObject {
+    Q_OBJECT
+public:
+    TAccountCommands(TMainContext& context, QWidget* parent);
+    ~TAccountCommands() override;
+
+    // --- hooks the window sets ---
+
+    // The master-password question of the account options; true when it was answered right.
+    // Unset: the question counts as answered.
+    std::function<bool()> AskMasterPassword;
+    // Saves the tree now with a backup of the previous file; false when nothing was written.
+    std::function<bool()> SaveTreeWithBackup;
+    // Loads the account file into the tree again; false (after showing the error) when the
+    // file does not load, in which case the current tree must stay as it is.
+    std::function<bool()> ReloadTree;
+    // Read-only mode was entered (true) or left (false): update the commands and the caption.
+    std::function<void(bool readOnly)> OnReadOnlyChanged;
+    // Writes a pending delayed save before the session becomes read-only. May be unset.
+    std::function<void()> SavePendingTree;
+    // The change-password dialog: the new master password, nothing when cancelled.
+    std::function<std::optional<QByteArray>()> AskNewMasterPassword;
+    // The folder chooser; gets the start folder and the prompt, gives the chosen folder or empty.
+    std::function<QString(const QString& start, const QString& prompt)> ChooseFolder;
+    // Shows a newly derived account password (TfrmShowAccountPassword by default).
+    std::function<void(const QByteArray& password)> ShowAccountPassword;
+    // Places a secret on the clipboard through the window's clipboard guard. Unset: copied
+    // with the password-manager hint and cleared when the program ends.
+    std::function<void(const QString& text)> CopySecret;
+
+    // Where the desktop launcher is written; unset: the desktop of this user, started with
+    // this executable.
+    TDesktopIntegration* Desktop = nullptr;
+    // The session came from the backup viewer: read-only for good.
+    bool FromBackupViewer = false;
+
+    // --- commands ---
+
+    void ToggleReadOnly();
+    void ChangeHint();
+    void ChangeMasterPassword();
+    void UpdateAutoLoginPassword();
+    void CopyAccountFiles();
+    void CreateDesktopShortcut();
+    void OpenAccountFolder();
+    void OpenBackupsFolder();
+
+    // --- what the command catalogue shows ---
+
+    bool ReadOnlyChecked() const;
+    bool ReadOnlyEnabled() const { return !FromBackupViewer; }
+    // actChangeMasterPassword, actChangePasswordHint: not read-only.
+    bool CanChangeAccount() const;
+    bool UpdateAutoLoginPasswordVisible() const;
+    bool CanUpdateAutoLoginPassword() const;
+    bool OpenBackupsFolderVisible() const;
+
+private:
+    QString Text(const char* key) const;
+    bool MasterPasswordAnswered() const;
+    bool Save() const;
+
+    TMainContext& FContext;
+    QWidget* FParent;
+    std::unique_ptr<TDesktopIntegration> FOwnDesktop;
+};
+
+} // namespace kv

@@ -1,0 +1,439 @@
+#include "gui/main/AccountCommands.h"
+
+#include "core/login/AutoLogon.h"
+#include "core/settings/Folders.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/Payload.h"
+#include "core/tree/Tree.h"
+#include "gui/dialogs/ShowAccountPassword.h"
+#include "gui/widgets/QXDialogs.h"
+#include "platform/fake/FakeDesktopIntegration.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kv {
+namespace {
+
+using QXDialogs::TDialogKind;
+
+const QByteArray kIdentity = QByteArrayLiteral("\x01\x05\x00\x00\x00\x00\x00\x05\x15\x00\x00\x00identity");
+
+// The account "Home" with one record, open in a session whose window is replaced by the hooks:
+// the tree is saved and loaded with the real storage, questions are answered by script.
+class AccountCommandsTest : public ::testing::Test {
+protected:
+    AccountCommandsTest()
+        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
+          FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FOptions(FFolders), FGlobal(FFolders),
+          FPlatform(FFolders), FContext{FAccount, FPlugins, FOptions, FGlobal, FFolders, FPlatform} {
+        auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
+        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
+        SetLanguage(language);
+        QXDialogs::ResetScript();
+        FPlatform.SetIdentity(kIdentity);
+        FAccount.SetFolder(FFolders.Data + QStringLiteral("Accounts/"));
+        FAccount.SetName(QStringLiteral("Home"));
+        FAccount.SetPassword("master");
+        FAccount.SetMethod(QStringLiteral("Default-None"));
+        FAccount.SetHint(QStringLiteral("old hint"));
+        FOptions.BackupDir = QStringLiteral("%KVRoot%/Backups");
+        WriteAccount("Bank");
+        LoadTree();
+        EXPECT_TRUE(FAccount.LockAccountFile(TLockMode::lmDenyWrite));
+
+        FCommands = std::make_unique<TAccountCommands>(FContext, &FParent);
+        FCommands->SaveTreeWithBackup = [this] {
+            ++FSaves;
+            if (FFailSaves)
+                return false;
+            TStorageEnvironment env;
+            env.Plugins = &FPlugins;
+            env.Account = &FAccount;
+            env.Backup.Enabled = false;
+            return SaveTree(FTree, FAccount, env, true);
+        };
+        FCommands->ReloadTree = [this] {
+            ++FReloads;
+            return LoadTree();
+        };
+        FCommands->OnReadOnlyChanged = [this](bool readOnly) { FModes.append(readOnly); };
+        FCommands->ShowAccountPassword = [this](const QByteArray& password) { FShown.append(password); };
+        FCommands->Desktop = &FDesktop;
+    }
+    ~AccountCommandsTest() override {
+        FCommands.reset();
+        QXDialogs::ResetScript();
+        SetLanguage(nullptr);
+    }
+
+    static TFolders MakeFolders(const QString& root) {
+        TFolders folders;
+        folders.Program = root + QStringLiteral("program/");
+        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
+        folders.Plugins = folders.Program;
+        folders.Data = root + QStringLiteral("data/");
+        folders.Documents = root + QStringLiteral("documents/");
+        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
+        return folders;
+    }
+
+    // Writes the account file as another copy would: a group "Web" with one record.
+    void WriteAccount(const QByteArray& recordName) {
+        TKVTree tree;
+        TPasswordEntry group;
+        group.Kind = nkGroup;
+        group.Name = "Web";
+        group.Fields = {"Login", "Password"};
+        group.FieldTypes = {ftLogin, ftPassword};
+        const TNodeId web = tree.InsertNode(kNoNode, -1, group);
+        tree.AddTrash(web, "Trash");
+        TPasswordEntry record;
+        record.Kind = nkRecord;
+        record.Name = recordName;
+        record.Fields = {"joe", "pw"};
+        tree.InsertNode(web, -1, record);
+        TAccountFileContent content;
+        content.Password = FAccount.Password();
+        content.Payload = WritePayload(tree);
+        content.Method = FAccount.Method();
+        content.Hint = FAccount.Hint();
+        TStorageEnvironment env;
+        env.Plugins = &FPlugins;
+        env.Backup.Enabled = false;
+        ASSERT_TRUE(WriteAccountFile(env, FAccount.AccountFile(), content, false));
+    }
+    bool LoadTree() {
+        try {
+            kv::LoadTree(FTree, FAccount, FPlugins);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    bool TreeHolds(const char* name) const {
+        for (TNodeId id = FTree.NextPreOrder(kNoNode); id != kNoNode; id = FTree.NextPreOrder(id))
+            if (FTree.Name(id) == name)
+                return true;
+        return false;
+    }
+    bool FileOpensWith(const QByteArray& password) {
+        return VerifyAccountPassword(FPlugins, password, FAccount.AccountFile(), FAccount.Method());
+    }
+    static QList<QXDialogs::TShownDialog> Shown() { return QXDialogs::TakeShown(); }
+    static QString MainText(const char* key) { return GetText(QStringLiteral("frmMain"), QLatin1String(key)); }
+
+    QTemporaryDir FDir;
+    TFolders FFolders;
+    TPluginHost FPlugins;
+    TOptions FOptions;
+    TGlobalOptions FGlobal;
+    TFakePlatform FPlatform;
+    TOpenAccount FAccount;
+    TMainContext FContext;
+    TKVTree FTree;
+    QWidget FParent;
+    TFakeDesktopIntegration FDesktop;
+    std::unique_ptr<TAccountCommands> FCommands;
+    int FSaves = 0;
+    int FReloads = 0;
+    bool FFailSaves = false;
+    QList<bool> FModes;
+    QList<QByteArray> FShown;
+};
+
+TEST_F(AccountCommandsTest, ReadOnlyRoundTripAsksOnlyWhenLeavingAndReloadsAChangedFile) {
+    FOptions.AMPResetReadOnly = true;
+    int questions = 0;
+    bool answer = false;
+    FCommands->AskMasterPassword = [&] {
+        ++questions;
+        return answer;
+    };
+    FCommands->ToggleReadOnly();
+    EXPECT_TRUE(FOptions.ReadOnly);
+    EXPECT_TRUE(FCommands->ReadOnlyChecked());
+    EXPECT_FALSE(FAccount.IsAccountFileLocked());
+    EXPECT_TRUE(QFileInfo::exists(FAccount.SettingsFile())) << "options stored on the way in";
+    EXPECT_EQ(questions, 0);
+
+    // Meanwhile another copy saves a changed tree.
+    WriteAccount("Shop");
+    FCommands->ToggleReadOnly();
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(FOptions.ReadOnly) << "a wrong answer keeps the mode";
+    answer = true;
+    FCommands->ToggleReadOnly();
+    EXPECT_FALSE(FOptions.ReadOnly);
+    EXPECT_TRUE(FAccount.IsAccountFileLocked());
+    EXPECT_EQ(FReloads, 1);
+    EXPECT_TRUE(TreeHolds("Shop")) << "the other copy's change is loaded before any edit";
+    EXPECT_EQ(FModes, (QList<bool>{true, false}));
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
+TEST_F(AccountCommandsTest, LeavingReadOnlyIsRefusedWhileAnotherCopyHoldsTheFile) {
+    FCommands->ToggleReadOnly();
+    for (const TLockMode other : {TLockMode::lmDenyWrite, TLockMode::lmExclusive}) {
+        TFileLock lock;
+        ASSERT_TRUE(lock.Acquire(FAccount.AccountFile(), other));
+        FCommands->ToggleReadOnly();
+        EXPECT_TRUE(FOptions.ReadOnly);
+        const auto shown = Shown();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].Kind, TDialogKind::dkError);
+        EXPECT_EQ(shown[0].Text, MainText("msgCannotExitFromReadOnlyMode"));
+    }
+    // A broken file stays read-only too: the reload refuses it and the lock is given back.
+    {
+        QFile file(FAccount.AccountFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes.replace(100, bytes.size() - 100, QByteArray(bytes.size() - 90, 'x'));
+        file.seek(0);
+        file.write(bytes);
+    }
+    FCommands->ToggleReadOnly();
+    EXPECT_TRUE(FOptions.ReadOnly);
+    EXPECT_EQ(FReloads, 1);
+    EXPECT_EQ(AccountFileAccessState(FAccount.AccountFile()), asFree);
+    EXPECT_EQ(FModes, (QList<bool>{true}));
+}
+
+TEST_F(AccountCommandsTest, BackupViewerSessionStaysReadOnly) {
+    FOptions.ReadOnly = true;
+    FAccount.UnlockAccountFile();
+    FCommands->FromBackupViewer = true;
+    EXPECT_TRUE(FCommands->ReadOnlyChecked());
+    EXPECT_FALSE(FCommands->ReadOnlyEnabled());
+    FCommands->ToggleReadOnly();
+    EXPECT_TRUE(FOptions.ReadOnly);
+    EXPECT_FALSE(FAccount.IsAccountFileLocked());
+    EXPECT_TRUE(FModes.isEmpty());
+}
+
+TEST_F(AccountCommandsTest, HintOfFortyBytesIsStoredInTheHeaderLongerIsRefused) {
+    struct TCase {
+        QString Typed;
+        bool Accepted;
+        QString Stored;
+        const char* Error;
+    };
+    const QString forty = QString(20, QChar(0x00E4));
+    const TCase cases[] = {
+        {forty, true, forty, nullptr},
+        {forty + QLatin1Char('a'), true, forty, "msgHintIsTooLarge"},
+        {QStringLiteral("cancelled"), false, forty, nullptr},
+        {QString(), true, QString(), nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        QXDialogs::ScriptAnswer(c.Accepted, c.Typed);
+        FCommands->ChangeHint();
+        const auto shown = Shown();
+        ASSERT_GE(shown.size(), 1);
+        EXPECT_EQ(shown[0].Kind, TDialogKind::dkInput);
+        EXPECT_EQ(shown[0].Caption, QXDialogs::ApplicationTitle());
+        if (c.Error) {
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_EQ(shown[1].Text, MainText(c.Error));
+        }
+        EXPECT_EQ(ReadAccountHint(FAccount.AccountFile()), c.Stored);
+        EXPECT_EQ(FAccount.Hint(), c.Stored);
+    }
+    EXPECT_EQ(FSaves, 2);
+
+    // With the question on, a wrong answer asks nothing more.
+    FOptions.AMPChangeHint = true;
+    FCommands->AskMasterPassword = [] { return false; };
+    FCommands->ChangeHint();
+    EXPECT_TRUE(Shown().isEmpty());
+    // A failed save keeps the hint the file has.
+    FCommands->AskMasterPassword = [] { return true; };
+    FFailSaves = true;
+    QXDialogs::ScriptAnswer(true, QStringLiteral("new"));
+    FCommands->ChangeHint();
+    EXPECT_EQ(FAccount.Hint(), QString());
+}
+
+TEST_F(AccountCommandsTest, MasterPasswordChangeIsRefusedForDerivedPasswords) {
+    for (const TAccountType type : {atAutoLogon, atBiometric}) {
+        FAccount.SetType(type);
+        FCommands->AskNewMasterPassword = [] { return std::optional<QByteArray>("never asked"); };
+        FCommands->ChangeMasterPassword();
+        const auto shown = Shown();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].Kind, TDialogKind::dkWarning);
+        EXPECT_EQ(shown[0].Text, MainText("msgChangePasswordImpossible"));
+    }
+    EXPECT_EQ(FSaves, 0);
+    FAccount.SetType(atStandard);
+    FCommands->AskNewMasterPassword = [] { return std::optional<QByteArray>("brand new"); };
+    FCommands->ChangeMasterPassword();
+    EXPECT_TRUE(FileOpensWith("brand new"));
+    EXPECT_EQ(FAccount.Password(), "brand new");
+}
+
+TEST_F(AccountCommandsTest, AutoLogonPasswordUpdate) {
+    const QByteArray derived = *DeriveAutoLogonPassword(kIdentity);
+    FAccount.SetType(atAutoLogon);
+    EXPECT_TRUE(FCommands->UpdateAutoLoginPasswordVisible());
+    EXPECT_TRUE(FCommands->CanUpdateAutoLoginPassword());
+
+    QXDialogs::ScriptAnswer(true, QStringLiteral("Master"));
+    FCommands->UpdateAutoLoginPassword();
+    auto shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].Kind, TDialogKind::dkPassword);
+    EXPECT_EQ(shown[0].Caption, MainText("strMasterPassword"));
+    EXPECT_EQ(shown[1].Kind, TDialogKind::dkError);
+    EXPECT_EQ(shown[1].Text, MainText("msgIncorrectPassword"));
+
+    // A failed save keeps the old password, which still opens the file.
+    FFailSaves = true;
+    QXDialogs::ScriptAnswer(true, QStringLiteral("master"));
+    FCommands->UpdateAutoLoginPassword();
+    EXPECT_EQ(FAccount.Password(), "master");
+    Shown();
+
+    FFailSaves = false;
+    QXDialogs::ScriptAnswer(true, QStringLiteral("master"));
+    FCommands->UpdateAutoLoginPassword();
+    EXPECT_EQ(FShown, (QList<QByteArray>{derived, derived}));
+    EXPECT_TRUE(FileOpensWith(derived));
+    EXPECT_EQ(FAccount.Password(), derived);
+    shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].Kind, TDialogKind::dkInformation);
+    EXPECT_EQ(shown[1].Text, MainText("msgPasswordSuccessfullyUpdated"));
+
+    // Once the file opens with the derived password there is nothing left to update.
+    QXDialogs::ScriptAnswer(true, QString::fromUtf8(derived));
+    FCommands->UpdateAutoLoginPassword();
+    shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].Kind, TDialogKind::dkWarning);
+    EXPECT_EQ(shown[1].Text, MainText("msgCanotUpdatePassword"));
+    EXPECT_EQ(FSaves, 2);
+
+    FOptions.ReadOnly = true;
+    EXPECT_FALSE(FCommands->CanUpdateAutoLoginPassword());
+    FOptions.ReadOnly = false;
+    FAccount.SetType(atStandard);
+    EXPECT_FALSE(FCommands->CanUpdateAutoLoginPassword());
+}
+
+TEST_F(AccountCommandsTest, CopyAccountFilesReportsEachOutcome) {
+    ASSERT_TRUE(FOptions.Save(FAccount.SettingsFile()));
+    QString prompt;
+    QString chosen;
+    FCommands->ChooseFolder = [&](const QString&, const QString& text) {
+        prompt = text;
+        return chosen;
+    };
+    chosen = FDir.filePath(QStringLiteral("stick/backup"));
+    FCommands->CopyAccountFiles();
+    EXPECT_EQ(prompt, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")));
+    auto shown = Shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Kind, TDialogKind::dkInformation);
+    EXPECT_EQ(shown[0].Text, MainText("msgFilesSuccessfullyCopied"));
+    EXPECT_TRUE(VerifyAccountPassword(FPlugins, "master", chosen + QStringLiteral("/Home.pwd"), FAccount.Method()));
+    EXPECT_TRUE(QFileInfo::exists(chosen + QStringLiteral("/Home.ini")));
+
+    chosen = FAccount.Folder();
+    FCommands->CopyAccountFiles();
+    shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].Text, MainText("msgCanNotCopyFile").arg(FAccount.AccountFile()));
+    EXPECT_EQ(shown[1].Text, MainText("msgCanNotCopyFile").arg(FAccount.SettingsFile()));
+    EXPECT_TRUE(FileOpensWith("master"));
+
+    chosen.clear();
+    FCommands->CopyAccountFiles();
+    EXPECT_TRUE(Shown().isEmpty()) << "a cancelled chooser does nothing";
+
+    FAccount.UnlockAccountFile();
+    TFileLock other;
+    ASSERT_TRUE(other.Acquire(FAccount.AccountFile(), TLockMode::lmExclusive));
+    chosen = FDir.filePath(QStringLiteral("elsewhere"));
+    FCommands->CopyAccountFiles();
+    shown = Shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, MainText("msgThisAccountUsedOnAnotherComputerAndExclusivelyLocked"));
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+}
+
+TEST_F(AccountCommandsTest, LauncherAndFoldersGoThroughTheDesktop) {
+    FCommands->CreateDesktopShortcut();
+    EXPECT_EQ(FDesktop.Calls, QStringList{QStringLiteral("launcher Home ") + FAccount.AccountFile()});
+    EXPECT_TRUE(Shown().isEmpty());
+    FDesktop.LauncherPath.clear();
+    FCommands->CreateDesktopShortcut();
+    auto shown = Shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, MainText("msgCanNotCreateShortcut"));
+
+    FCommands->OpenAccountFolder();
+    FCommands->OpenBackupsFolder();
+    EXPECT_EQ(FPlatform.OpenedPaths, (QStringList{FAccount.Folder(), FFolders.Program + QStringLiteral("Backups/")}));
+    EXPECT_TRUE(FCommands->OpenBackupsFolderVisible());
+    FFolders.Portable = true;
+    EXPECT_FALSE(FCommands->OpenBackupsFolderVisible());
+}
+
+TEST(ShowAccountPasswordDialog, ShowsThePasswordReadOnlyAndCopiesIt) {
+    auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
+    language->SetDefaultLanguage(QStringLiteral("eng.lng"));
+    SetLanguage(language);
+    QStringList copies;
+    TfrmShowAccountPassword dialog("4CrspLkFOc", [&](const QString& text) { copies.append(text); });
+    dialog.show();
+    EXPECT_EQ(dialog.PasswordBox()->text(), QStringLiteral("4CrspLkFOc"));
+    EXPECT_TRUE(dialog.PasswordBox()->isReadOnly());
+    EXPECT_EQ(dialog.windowTitle(),
+              GetText(QStringLiteral("frmShowAccountPassword"), QStringLiteral("strFormCaption")));
+    EXPECT_EQ(dialog.CopyButton()->text(),
+              GetText(QStringLiteral("frmShowAccountPassword"), QStringLiteral("btnCopy")));
+    QTest::mouseClick(dialog.CopyButton(), Qt::LeftButton);
+    EXPECT_EQ(copies, QStringList{QStringLiteral("4CrspLkFOc")});
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("btnOK"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault()) << "Enter closes the box, it never copies";
+    SetLanguage(nullptr);
+}
+
+// Not a check: saves a picture of the box for a person to look at.
+//   korvane-gui-tests --gtest_also_run_disabled_tests --gtest_filter='*ShowAccountPassword*Screenshot*'
+// writes /tmp/korvane-account-password.png (KV_SCREENSHOT names another file).
+TEST(ShowAccountPasswordDialog, DISABLED_SaveScreenshot) {
+    auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
+    language->SetDefaultLanguage(QStringLiteral("eng.lng"));
+    SetLanguage(language);
+    TfrmShowAccountPassword dialog("4CrspLkFOc", nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    const QString path = qEnvironmentVariableIsSet("KV_SCREENSHOT")
+                             ? qEnvironmentVariable("KV_SCREENSHOT")
+                             : QStringLiteral("/tmp/korvane-account-password.png");
+    EXPECT_TRUE(dialog.grab().save(path));
+    SetLanguage(nullptr);
+}
+
+} // namespace
+} // namespace kv
