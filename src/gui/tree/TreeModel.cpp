@@ -1,15 +1,11 @@
 #include "gui/tree/TreeModel.h"
 
 #include "core/tree/TreeOperations.h"
+#include "gui/widgets/BuiltInPictures.h"
 
-#include <QApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
-#include <QStyle>
 
 #include <array>
 
@@ -18,86 +14,6 @@
 namespace kv {
 
 const QString TKVTreeModel::kMimeType = QStringLiteral("application/x-korvane-tree-node");
-
-namespace {
-
-// 16-pixel icons drawn once: a box for a group, the style's folder and file icons, a bin, and
-// the record icon marked red when expired or with a star when bookmarked.
-QPixmap DrawGroup() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(40, 80, 140));
-    p.setBrush(QColor(90, 140, 210));
-    p.drawRoundedRect(QRectF(1.5, 3.5, 13, 10), 2, 2);
-    p.setBrush(QColor(200, 220, 245));
-    p.drawRect(QRectF(4.5, 6.5, 7, 2));
-    return pixmap;
-}
-
-QPixmap DrawTrash() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(70, 70, 70));
-    p.setBrush(QColor(170, 170, 170));
-    p.drawRect(QRectF(2.5, 3.5, 11, 2));
-    p.drawRect(QRectF(6.5, 1.5, 3, 2));
-    p.drawRect(QRectF(3.5, 5.5, 9, 9));
-    p.drawLine(QPointF(6.5, 7.5), QPointF(6.5, 12.5));
-    p.drawLine(QPointF(9.5, 7.5), QPointF(9.5, 12.5));
-    return pixmap;
-}
-
-QPixmap DrawRecord(const QColor& fill) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(90, 90, 90));
-    p.setBrush(fill);
-    p.drawRect(QRectF(2.5, 1.5, 11, 13));
-    p.setPen(QColor(150, 150, 150));
-    for (int y = 5; y <= 11; y += 3)
-        p.drawLine(QPointF(4.5, y + 0.5), QPointF(11.5, y + 0.5));
-    return pixmap;
-}
-
-QPixmap DrawExpired() {
-    QPixmap pixmap = DrawRecord(QColor(255, 225, 225));
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(200, 0, 0), 2));
-    p.drawLine(QPointF(8, 8), QPointF(14, 14));
-    p.drawLine(QPointF(14, 8), QPointF(8, 14));
-    return pixmap;
-}
-
-QPixmap DrawBookmarked() {
-    QPixmap pixmap = DrawRecord(Qt::white);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath star;
-    const QPointF centre(11, 11);
-    for (int i = 0; i < 10; ++i) {
-        const double radius = i % 2 == 0 ? 5.0 : 2.2;
-        const double angle = -M_PI / 2 + i * M_PI / 5;
-        const QPointF point(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-        if (i == 0)
-            star.moveTo(point);
-        else
-            star.lineTo(point);
-    }
-    star.closeSubpath();
-    p.setPen(QColor(170, 120, 0));
-    p.setBrush(QColor(255, 200, 0));
-    p.drawPath(star);
-    return pixmap;
-}
-
-} // namespace
 
 TKVTreeModel::TKVTreeModel(QObject* parent) : QAbstractItemModel(parent), FNow(NowDayNumber) {}
 
@@ -120,15 +36,15 @@ void TKVTreeModel::NodeChanged(TNodeId id) {
 }
 
 QIcon TKVTreeModel::Icon(TIconKind kind) {
+    // The built-in pictures of the tree's image list, by what a node shows.
     static const std::array<QIcon, ikCount> icons = [] {
         std::array<QIcon, ikCount> result;
-        QStyle* style = QApplication::style();
-        result[ikGroup] = QIcon(DrawGroup());
-        result[ikFolder] = style->standardIcon(QStyle::SP_DirIcon);
-        result[ikRecord] = QIcon(DrawRecord(Qt::white));
-        result[ikTrash] = QIcon(DrawTrash());
-        result[ikExpired] = QIcon(DrawExpired());
-        result[ikBookmarked] = QIcon(DrawBookmarked());
+        result[ikGroup] = BuiltInIcon(QLatin1String(kTreePictures[0]));
+        result[ikFolder] = BuiltInIcon(QLatin1String(kTreePictures[1]));
+        result[ikRecord] = BuiltInIcon(QLatin1String(kTreePictures[2]));
+        result[ikExpired] = BuiltInIcon(QLatin1String(kTreePictures[3]));
+        result[ikBookmarked] = BuiltInIcon(QLatin1String(kTreePictures[4]));
+        result[ikTrash] = BuiltInIcon(QLatin1String(kTreePictures[6]));
         return result;
     }();
     return icons[kind];
