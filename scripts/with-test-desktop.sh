@@ -78,7 +78,19 @@ done
 if [ "$tray" = 1 ]; then
     trayer --edge top --align right >"$work/trayer.log" 2>&1 &
     pids+=($!)
-    wait_for sh -c 'xprop -root 2>/dev/null | grep -q _NET_SYSTEM_TRAY' || true
+    # The tray is up once its selection has an owner; trayer sets no property on the root
+    # window, so ask the server (a root property check only ever timed out, slowly).
+    wait_for python3 -c '
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+' || true
 fi
 
 mkdir -m 0700 "$work/runtime"
