@@ -2,16 +2,19 @@
 // on the CLIPBOARD selection with the password-manager hint, gone after the clear interval,
 // text another program copied later is left alone, and closing the window clears its own text.
 // The window runs in the widget test program (ClipboardOnDesktop), driven over its standard
-// input.
+// input; it reports each period of the guard's timer, so nothing here waits a fixed time.
+#include "e2e/KorvexProcess.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using kvtest::WaitFor;
 
 QString Xclip(const QStringList& arguments, const QByteArray& input = QByteArray()) {
     QProcess xclip;
@@ -33,18 +36,6 @@ QString ClipboardTargets() {
                   QStringLiteral("TARGETS")});
 }
 
-// Polls until `condition` holds or the time is over.
-bool WaitFor(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (condition())
-            return true;
-        QThread::msleep(100);
-    }
-    return condition();
-}
-
 class ClipboardE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +45,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("KV_CLIPBOARD_DESKTOP"), QStringLiteral("1"));
+        // Long enough that the other program's copy below always comes before the first period ends.
         env.insert(QStringLiteral("KV_CLIPBOARD_INTERVAL"), QStringLiteral("2"));
         FWindow.setProcessEnvironment(env);
         FWindow.setProcessChannelMode(QProcess::SeparateChannels);
@@ -68,15 +60,14 @@ protected:
             FWindow.kill();
     }
 
+    // Reads the window's lines until `expected`; false when it does not come in time.
     bool ReadLine(const QByteArray& expected) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 20000) {
-            if (!FWindow.canReadLine() && !FWindow.waitForReadyRead(1000))
-                continue;
+        const QDeadlineTimer deadline(kvtest::kStartTimeoutMs);
+        while (!deadline.hasExpired() && FWindow.state() != QProcess::NotRunning) {
             while (FWindow.canReadLine())
                 if (FWindow.readLine().trimmed() == expected)
                     return true;
+            FWindow.waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 1000)));
         }
         return false;
     }
@@ -84,6 +75,7 @@ protected:
     void Copy() {
         FWindow.write("copy\n");
         ASSERT_TRUE(ReadLine("copied"));
+        ASSERT_EQ(ClipboardText(), QStringLiteral("p4ss word"));
     }
 
     QProcess FWindow;
@@ -91,24 +83,27 @@ protected:
 
 TEST_F(ClipboardE2eTest, PasswordCarriesTheHintAndIsClearedOnlyWhileItIsStillThere) {
     Copy();
-    EXPECT_EQ(ClipboardText(), QStringLiteral("p4ss word"));
     EXPECT_TRUE(ClipboardTargets().split(QLatin1Char('\n')).contains(QStringLiteral("x-kde-passwordManagerHint")))
         << ClipboardTargets().toStdString();
     EXPECT_EQ(Xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                      QStringLiteral("-t"), QStringLiteral("x-kde-passwordManagerHint")}),
               QStringLiteral("secret"));
-    EXPECT_TRUE(WaitFor([] { return ClipboardText().isEmpty(); }, 6000)) << "cleared after the interval";
+    EXPECT_TRUE(ReadLine("ticked"));
+    EXPECT_TRUE(WaitFor([] { return ClipboardText().isEmpty(); }, 5000)) << "cleared after the interval";
 
-    // Another program copies after us: its text survives the interval and the window's end.
+    // Another program copies after us: its text survives the guard's next period.
     Copy();
-    ASSERT_EQ(ClipboardText(), QStringLiteral("p4ss word"));
     Xclip({QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, "copied elsewhere");
-    QThread::msleep(3000);
+    ASSERT_EQ(ClipboardText(), QStringLiteral("copied elsewhere"));
+    // A period that ended before the other copy was there does not count: skip what came so far.
+    FWindow.waitForReadyRead(0);
+    while (FWindow.canReadLine())
+        FWindow.readLine();
+    ASSERT_TRUE(ReadLine("ticked"));
     EXPECT_EQ(ClipboardText(), QStringLiteral("copied elsewhere"));
 
     // Closing the window clears only its own text.
     Copy();
-    ASSERT_EQ(ClipboardText(), QStringLiteral("p4ss word"));
     FWindow.write("end\n");
     ASSERT_TRUE(FWindow.waitForFinished(10000));
     EXPECT_TRUE(ClipboardText().isEmpty());

@@ -1,22 +1,23 @@
 #include "gui/login/LoginDialog.h"
 
-#include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/IniFile.h"
-#include "core/settings/Language.h"
 #include "core/settings/Options.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "core/tree/Tree.h"
-#include "gui/main/MainWindowStub.h"
+#include "gui/main/MainContext.h"
+#include "gui/main/MainWindow.h"
+#include "gui/tree/TreeView.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/GuiFixture.h"
+#include "platform/fake/FakePlatform.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,13 +25,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 namespace kv {
 namespace {
 
+using kvtest::Child;
 using QXDialogs::TDialogKind;
 
 QString Text(const char* key) {
@@ -43,69 +44,11 @@ void WriteText(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-class LoginDialogTest : public ::testing::Test {
-protected:
-    LoginDialogTest()
-        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
-          FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
-          FOptions(FFolders), FContext{FPlugins, FAccount, FGlobal, FOptions, FFolders, FSettings} {
-        auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
-        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
-        SetLanguage(language);
-        QXDialogs::ResetScript();
-        FAccounts = FFolders.Data + QStringLiteral("Accounts/");
-    }
-    ~LoginDialogTest() override {
-        QXDialogs::ResetScript();
-        SetLanguage(nullptr);
-    }
-
-    static TFolders MakeFolders(const QString& root) {
-        TFolders folders;
-        folders.Program = root + QStringLiteral("program/");
-        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
-        folders.Plugins = folders.Program;
-        folders.Data = root + QStringLiteral("data/");
-        folders.Documents = root + QStringLiteral("documents/");
-        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
-        QDir().mkpath(folders.Program + QStringLiteral("Accounts"));
-        return folders;
-    }
-
-    QString Write(const QString& name, const QByteArray& password, const QString& hint = QString()) {
-        TStorageEnvironment env;
-        env.Plugins = &FPlugins;
-        TAccountFileContent content;
-        content.Password = password;
-        content.Payload = EmptyAccountPayload();
-        content.Method = QStringLiteral("Default-None");
-        content.Hint = hint;
-        const QString path = FAccounts + name + QStringLiteral(".pwd");
-        EXPECT_TRUE(WriteAccountFile(env, path, content, false));
-        return path;
-    }
-
-    template <typename T>
-    T* Child(TfrmLogin& dialog, const char* name) {
-        T* child = dialog.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-
-    QTemporaryDir FDir;
-    TFolders FFolders;
-    QString FAccounts;
-    TPluginHost FPlugins;
-    TOpenAccount FAccount;
-    TGlobalOptions FGlobal;
-    TOptions FOptions;
-    TIniFile FSettings;
-    TLogonContext FContext;
-};
+class LoginDialogTest : public kvtest::TLogonTest {};
 
 TEST_F(LoginDialogTest, OkFollowsBothFieldsAndTheHintButtonShowsTheHint) {
-    Write(QStringLiteral("Home"), "pw", QStringLiteral("the cat's name"));
-    Write(QStringLiteral("Work"), "pw");
+    WriteAccount(QStringLiteral("Home"), "pw", QStringLiteral("the cat's name"));
+    WriteAccount(QStringLiteral("Work"), "pw");
     FGlobal.LastAccountName = FAccounts + QStringLiteral("work.pwd");
     TfrmLogin dialog(FContext, nullptr);
     dialog.SetupLogon();
@@ -135,7 +78,7 @@ TEST_F(LoginDialogTest, OkFollowsBothFieldsAndTheHintButtonShowsTheHint) {
 }
 
 TEST_F(LoginDialogTest, OkShowsTheFirstRefusalAndKeepsTheDialogOpen) {
-    const QString home = Write(QStringLiteral("Home"), "pw");
+    const QString home = WriteAccount(QStringLiteral("Home"), "pw");
     TfrmLogin dialog(FContext, nullptr);
     dialog.SetupLogon();
     auto* password = Child<TStealthEdit>(dialog, "edt_Password");
@@ -177,7 +120,7 @@ TEST_F(LoginDialogTest, OkShowsTheFirstRefusalAndKeepsTheDialogOpen) {
     EXPECT_TRUE(QFile::exists(FAccounts + QStringLiteral("Home.bak")));
 
     // Two accounts of one name: refused before anything else.
-    Write(QStringLiteral("HOME"), "pw");
+    WriteAccount(QStringLiteral("HOME"), "pw");
     QFile::rename(FAccounts + QStringLiteral("HOME.pwd"), FFolders.Program + QStringLiteral("Accounts/HOME.pwd"));
     TfrmLogin again(FContext, nullptr);
     again.SetupLogon();
@@ -190,8 +133,8 @@ TEST_F(LoginDialogTest, OkShowsTheFirstRefusalAndKeepsTheDialogOpen) {
 }
 
 TEST_F(LoginDialogTest, LanguageFollowsTheSelectedAccount) {
-    Write(QStringLiteral("Home"), "pw");
-    Write(QStringLiteral("Work"), "pw");
+    WriteAccount(QStringLiteral("Home"), "pw");
+    WriteAccount(QStringLiteral("Work"), "pw");
     WriteText(FAccounts + QStringLiteral("Work.ini"), "[Common]\nLanguage=deu.lng\n");
     TfrmLogin dialog(FContext, nullptr);
     dialog.SetupLogon();
@@ -219,8 +162,8 @@ TEST_F(LoginDialogTest, LanguageFollowsTheSelectedAccount) {
 }
 
 TEST_F(LoginDialogTest, LockModeShowsOnlyTheOpenAccount) {
-    Write(QStringLiteral("Home"), "pw");
-    const QString work = Write(QStringLiteral("Work"), "secret");
+    WriteAccount(QStringLiteral("Home"), "pw");
+    const QString work = WriteAccount(QStringLiteral("Work"), "secret");
     FAccount.SetFolder(FAccounts);
     FAccount.SetName(QStringLiteral("Work"));
     FOptions.ReadOnly = true;
@@ -252,7 +195,7 @@ TEST_F(LoginDialogTest, LockModeShowsOnlyTheOpenAccount) {
 }
 
 TEST_F(LoginDialogTest, ShowImageIsStoredInTheGlobalOptions) {
-    Write(QStringLiteral("Home"), "pw");
+    WriteAccount(QStringLiteral("Home"), "pw");
     FGlobal.ShowImageOnLoginScreen = false;
     TfrmLogin dialog(FContext, nullptr);
     dialog.SetupLogon();
@@ -269,7 +212,7 @@ TEST_F(LoginDialogTest, ShowImageIsStoredInTheGlobalOptions) {
 }
 
 TEST_F(LoginDialogTest, LogonOpensTheAccountInTheMainWindow) {
-    Write(QStringLiteral("Home"), "pw");
+    WriteAccount(QStringLiteral("Home"), "pw");
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<TfrmLogin*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -280,10 +223,13 @@ TEST_F(LoginDialogTest, LogonOpensTheAccountInTheMainWindow) {
     EXPECT_EQ(FAccount.Name(), QStringLiteral("Home"));
     EXPECT_EQ(FAccount.Password(), QByteArray("pw"));
 
-    TfrmMainStub window(FAccount, FPlugins);
-    EXPECT_TRUE(window.LoadAccount());
+    TFakePlatform platform(FFolders);
+    const TMainContext context{FAccount, FPlugins, FOptions, FGlobal, FFolders, platform};
+    TfrmMain window(context);
+    ASSERT_TRUE(window.LoadTree());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvane - Home"));
-    EXPECT_EQ(window.View()->model()->rowCount(), window.Tree().ChildCount(kNoNode));
+    EXPECT_EQ(window.Tree().ChildCount(kNoNode), window.TreeView().model()->rowCount())
+        << "the account's groups are shown";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gui/editors/EditorContext.h"
 #include "gui/editors/Editors.h"
 #include "gui/widgets/QXDialogs.h"
+#include "gui/GuiFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,10 +66,6 @@ protected:
         : FOptions(TFolders{}), FPlugins(FDir.filePath(QStringLiteral("plugins"))),
           FSaver([this](bool) { ++Saves; }, [] { return qint64(0); }),
           Ops(Tree, FOptions, FSaver, Questions), Context{Ops, FOptions, FFolders, {}, {}, {}, {}, {}, {}, {}} {
-        auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
-        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
-        SetLanguage(language);
-        QXDialogs::ResetScript();
         QXDialogs::SetScripted(true);
         FFolders.Data = FDir.path() + QStringLiteral("/data/");
         FFolders.Documents = FDir.path() + QStringLiteral("/docs/");
@@ -84,11 +81,6 @@ protected:
         Context.PassGen.PrivateFolder = FDir.filePath(QStringLiteral("private"));
         InstallEditorHooks(Context, nullptr);
     }
-    ~EditorsFixture() override {
-        QXDialogs::ResetScript();
-        SetLanguage(nullptr);
-    }
-
     QString Path(const QString& name) const { return FDir.filePath(name); }
 
     // A group from (name, type) pairs.
@@ -114,6 +106,7 @@ protected:
         return result.Focus;
     }
 
+    kvtest::TEnglishTexts FTexts;
     QTemporaryDir FDir;
     TFolders FFolders;
     TOptions FOptions;

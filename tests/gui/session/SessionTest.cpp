@@ -15,6 +15,7 @@
 #include "gui/session/SessionView.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/GuiFixture.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QApplication>
@@ -88,56 +89,18 @@ void AnswerDialog(const QString& password, int delayMs = 0) {
     });
 }
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public kvtest::TLogonTest {
 protected:
-    SessionTest()
-        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
-          FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
-          FOptions(FFolders), FContext{FPlugins, FAccount, FGlobal, FOptions, FFolders, FSettings},
-          FPlatform(FFolders) {
-        auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
-        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
-        SetLanguage(language);
-        QXDialogs::ResetScript();
+    SessionTest() : FPlatform(FFolders) {
         FPlatform.SetTrayAvailable(true);
-        FFile = FFolders.Data + QStringLiteral("Accounts/Home.pwd");
-        TStorageEnvironment env;
-        env.Plugins = &FPlugins;
-        TAccountFileContent content;
-        content.Password = "pw";
-        content.Payload = EmptyAccountPayload();
-        content.Method = QStringLiteral("Default-None");
-        EXPECT_TRUE(WriteAccountFile(env, FFile, content, false));
+        FFile = WriteAccount(QStringLiteral("Home"), "pw");
         SetOpenAccount(FAccount, FGlobal, FOptions, FFile, "pw", QStringLiteral("Default-None"), false);
         FSession = std::make_unique<TSession>(FContext, FPlatform, FView);
         FSession->Quit = [this] { ++FQuits; };
     }
-    ~SessionTest() override {
-        FSession.reset();
-        QXDialogs::ResetScript();
-        SetLanguage(nullptr);
-    }
+    ~SessionTest() override { FSession.reset(); }
 
-    static TFolders MakeFolders(const QString& root) {
-        TFolders folders;
-        folders.Program = root + QStringLiteral("program/");
-        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
-        folders.Plugins = folders.Program;
-        folders.Data = root + QStringLiteral("data/");
-        folders.Documents = root + QStringLiteral("documents/");
-        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
-        return folders;
-    }
-
-    QTemporaryDir FDir;
-    TFolders FFolders;
     QString FFile;
-    TPluginHost FPlugins;
-    TOpenAccount FAccount;
-    TGlobalOptions FGlobal;
-    TOptions FOptions;
-    TIniFile FSettings;
-    TLogonContext FContext;
     TFakePlatform FPlatform;
     TFakeView FView;
     std::unique_ptr<TSession> FSession;

@@ -15,6 +15,7 @@
 #include "gui/login/LoginDialog.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/GuiFixture.h"
 #include "gui/wizards/SecretClipboard.h"
 #include "platform/fake/FakeDesktopIntegration.h"
 #include "platform/fake/FakePlatform.h"
@@ -41,6 +42,7 @@
 namespace kv {
 namespace {
 
+using kvtest::Child;
 using QXDialogs::TDialogKind;
 
 QString Text(const char* key) {
@@ -52,40 +54,12 @@ const QByteArray kIdentity = QByteArray::fromHex("010500000000000515000000aabbcc
 class AddAccountWizardTest : public ::testing::Test {
 protected:
     AddAccountWizardTest()
-        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
+        : FFolders(kvtest::MakeTestFolders(FDir.path() + QLatin1Char('/'))),
           FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
           FPlatform(FFolders), FContext{FPlugins, FGlobal, &FPlatform, &FDesktop, {}, {}} {
-        auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
-        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
-        SetLanguage(language);
-        QXDialogs::ResetScript();
         FPlatform.SetIdentity(kIdentity);
         FContext.ChooseFolder = [this](QWidget*, const QString&) { return FChosenFolder; };
     }
-    ~AddAccountWizardTest() override {
-        QXDialogs::ResetScript();
-        SetLanguage(nullptr);
-    }
-
-    static TFolders MakeFolders(const QString& root) {
-        TFolders folders;
-        folders.Program = root + QStringLiteral("program/");
-        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
-        folders.Plugins = folders.Program;
-        folders.Data = root + QStringLiteral("data/");
-        folders.Documents = root + QStringLiteral("documents/");
-        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
-        QDir().mkpath(folders.Program + QStringLiteral("Accounts"));
-        return folders;
-    }
-
-    template <typename T>
-    static T* Child(QWidget& form, const char* name) {
-        T* child = form.findChild<T*>(QLatin1String(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-
     // "Next >" that must be refused with the warning `key`.
     static void ExpectRefused(TfrmAddAccountWizard& wizard, const QString& text, const std::string& label) {
         const int page = wizard.CurrentPage();
@@ -103,6 +77,7 @@ protected:
             widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
+    kvtest::TEnglishTexts FTexts;
     QTemporaryDir FDir;
     TFolders FFolders;
     TPluginHost FPlugins;

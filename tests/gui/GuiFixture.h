@@ -1,0 +1,103 @@
+#pragma once
+
+// What the widget tests share: English texts, an empty script of message-box answers, a
+// private set of folders, what a log-on works with, and finding a form's named child.
+
+#include "core/login/LogonWithoutDialog.h"
+#include "core/settings/Folders.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "gui/widgets/QXDialogs.h"
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kvtest {
+
+// English from the real language files and no scripted answers while it lives. A fixture makes
+// it its first member, so it is set before any form exists and reset after the last one is gone.
+class TEnglishTexts {
+public:
+    TEnglishTexts() {
+        auto language = std::make_shared<kv::TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
+        language->SetDefaultLanguage(QStringLiteral("eng.lng"));
+        kv::SetLanguage(language);
+        kv::QXDialogs::ResetScript();
+    }
+    ~TEnglishTexts() {
+        kv::QXDialogs::ResetScript();
+        kv::SetLanguage(nullptr);
+    }
+    TEnglishTexts(const TEnglishTexts&) = delete;
+    TEnglishTexts& operator=(const TEnglishTexts&) = delete;
+};
+
+// Program, data and documents folders below `root` (which ends in "/"), each account folder
+// made and empty, with the real resources.
+inline kv::TFolders MakeTestFolders(const QString& root) {
+    kv::TFolders folders;
+    folders.Program = root + QStringLiteral("program/");
+    folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
+    folders.Plugins = folders.Program;
+    folders.Data = root + QStringLiteral("data/");
+    folders.Documents = root + QStringLiteral("documents/");
+    QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
+    QDir().mkpath(folders.Program + QStringLiteral("Accounts"));
+    return folders;
+}
+
+// A log-on over the test folders with the real encryption plug-ins; no account is open yet.
+class TLogonTest : public ::testing::Test {
+protected:
+    TLogonTest()
+        : FFolders(MakeTestFolders(FDir.path() + QLatin1Char('/'))),
+          FAccounts(FFolders.Data + QStringLiteral("Accounts/")),
+          FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
+          FOptions(FFolders), FContext{FPlugins, FAccount, FGlobal, FOptions, FFolders, FSettings} {}
+
+    // An empty account `name` without encryption in the data folder's Accounts; its path.
+    QString WriteAccount(const QString& name, const QByteArray& password, const QString& hint = QString()) {
+        kv::TStorageEnvironment env;
+        env.Plugins = &FPlugins;
+        kv::TAccountFileContent content;
+        content.Password = password;
+        content.Payload = kv::EmptyAccountPayload();
+        content.Method = QString::fromLatin1(kv::kDefaultNoneMethod);
+        content.Hint = hint;
+        const QString path = FAccounts + name + QStringLiteral(".pwd");
+        EXPECT_TRUE(kv::WriteAccountFile(env, path, content, false));
+        return path;
+    }
+
+    TEnglishTexts FTexts;
+    QTemporaryDir FDir;
+    kv::TFolders FFolders;
+    QString FAccounts;
+    kv::TPluginHost FPlugins;
+    kv::TOpenAccount FAccount;
+    kv::TGlobalOptions FGlobal;
+    kv::TOptions FOptions;
+    kv::TIniFile FSettings;
+    kv::TLogonContext FContext;
+};
+
+// The child of `form` named `name`; a test failure when there is none.
+template <typename T>
+T* Child(const QWidget& form, const char* name) {
+    T* child = form.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+} // namespace kvtest
