@@ -15,16 +15,6 @@ namespace {
 
 TEST(AnalyzeCommandTest, PrintsEveryPasswordFieldWithItsStrength) {
     QTemporaryDir dir;
-    TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
-    TOpenAccount account;
-    account.SetFolder(dir.path());
-    account.SetName(QStringLiteral("Home"));
-    account.SetPassword("pw");
-    account.SetMethod(QString::fromLatin1(kStrongMethod));
-    TStorageEnvironment env;
-    env.Plugins = &plugins;
-    env.Backup.Enabled = false;
-
     TKVTree tree;
     TPasswordEntry group;
     group.Kind = nkGroup;
@@ -49,15 +39,15 @@ TEST(AnalyzeCommandTest, PrintsEveryPasswordFieldWithItsStrength) {
     record.Fields[1] = "";
     record.Fields[2] = "abcd1234";
     tree.InsertNode(web, 0, record);
-    SaveTree(tree, account, env, false);
+    const QString file = kvtest::WriteCliAccount(dir.path(), tree);
 
-    const kvtest::TCliRun run = kvtest::RunCli({"analyze", account.AccountFile()}, "pw\n");
+    const kvtest::TCliRun run = kvtest::RunCli({"analyze", file}, "pw\n");
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out, QStringLiteral("Web/Bank\tSecret\t0\t0%\n"
                                       "Web/Bank\tPin\t40\t18%\n"
                                       "Web/Mail/Box\tSecret\t20\t9%\n"
                                       "Web/Mail/Box\tPin\t7\t3%\n"));
-    EXPECT_EQ(kvtest::RunCli({"analyze", account.AccountFile()}, "wrong\n").Status, 1);
+    EXPECT_EQ(kvtest::RunCli({"analyze", file}, "wrong\n").Status, 1);
     EXPECT_EQ(kvtest::RunCli({"analyze"}).Status, 64);
 }
 

@@ -41,10 +41,9 @@ TPasswordEntry Record(const QByteArray& name, std::initializer_list<QByteArray> 
     return record;
 }
 
-class CliGroupTest : public ::testing::Test {
+class CliGroupTest : public kvtest::TCliAccountTest {
 protected:
-    CliGroupTest() : FPlugins(QStringLiteral(KORVANE_PLUGIN_DIR)) {
-        FFile = FDir.filePath(QStringLiteral("Home.pwd"));
+    CliGroupTest() {
         // Web (Login, Password, Notes) with one record; Mail (Login, Password, Comment, Host).
         TKVTree tree;
         const TNodeId web = tree.InsertNode(
@@ -56,34 +55,8 @@ protected:
             kNoNode, -1,
             Group("Mail", {{"Login", ftLogin}, {"Password", ftPassword}, {"Comment", ftText}, {"Host", ftText}}));
         tree.AddTrash(mail, "Trash");
-        TStorageEnvironment env;
-        env.Plugins = &FPlugins;
-        TAccountFileContent content;
-        content.Password = "pw";
-        content.Payload = WritePayload(tree);
-        content.Method = QString::fromLatin1(kDefaultNoneMethod);
-        WriteAccountFile(env, FFile, content, false);
+        Write(tree);
     }
-
-    TRun Cli(QStringList arguments) {
-        arguments.insert(1, FFile);
-        return kvtest::RunCli(arguments, "pw\n", FDir.filePath(QStringLiteral("data")));
-    }
-
-    std::unique_ptr<TKVTree> Load() {
-        auto tree = std::make_unique<TKVTree>();
-        TOpenAccount account;
-        account.SetFolder(QFileInfo(FFile).absolutePath());
-        account.SetName(QStringLiteral("Home"));
-        account.SetPassword("pw");
-        account.SetMethod(QString::fromLatin1(kDefaultNoneMethod));
-        LoadTree(*tree, account, FPlugins);
-        return tree;
-    }
-
-    QTemporaryDir FDir;
-    QString FFile;
-    TPluginHost FPlugins;
 };
 
 TEST_F(CliGroupTest, AddGroupWithFieldsByNumberOrName) {

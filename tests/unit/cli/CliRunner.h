@@ -1,10 +1,23 @@
 #pragma once
 
+#include "core/storage/AccountFile.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/storage/StrongMethod.h"
+#include "core/tree/Payload.h"
+#include "core/tree/Tree.h"
+
 #include <QByteArray>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace kvtest {
 
@@ -33,5 +46,51 @@ inline TCliRun RunCli(const QStringList& arguments, const QByteArray& input = QB
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
+
+// The account the command tests work on: "Home" in `folder`, with the master password "pw".
+inline void SetCliAccount(kv::TOpenAccount& account, const QString& folder, const char* method) {
+    account.SetFolder(folder);
+    account.SetName(QStringLiteral("Home"));
+    account.SetPassword("pw");
+    account.SetMethod(QString::fromLatin1(method));
+}
+
+// Saves `tree` as that account (without a backup); its file.
+inline QString WriteCliAccount(const QString& folder, kv::TKVTree& tree, const char* method = kv::kStrongMethod) {
+    kv::TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
+    kv::TOpenAccount account;
+    SetCliAccount(account, folder, method);
+    kv::TStorageEnvironment env;
+    env.Plugins = &plugins;
+    env.Backup.Enabled = false;
+    kv::SaveTree(tree, account, env, false);
+    return account.AccountFile();
+}
+
+// The account in `file` as the program loads it.
+inline std::unique_ptr<kv::TKVTree> LoadCliAccount(const QString& file, const char* method = kv::kStrongMethod) {
+    kv::TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
+    kv::TOpenAccount account;
+    SetCliAccount(account, QFileInfo(file).absolutePath(), method);
+    auto tree = std::make_unique<kv::TKVTree>();
+    kv::LoadTree(*tree, account, plugins);
+    return tree;
+}
+
+// A command test over one account without encryption (quick to write and read) in a private
+// folder, which also holds the data folder of the commands.
+class TCliAccountTest : public ::testing::Test {
+protected:
+    // Runs the command `arguments[0]` on the account's file with its password typed.
+    TCliRun Cli(QStringList arguments) const {
+        arguments.insert(1, FFile);
+        return RunCli(arguments, "pw\n", FDir.filePath(QStringLiteral("data")));
+    }
+    void Write(kv::TKVTree& tree) { FFile = WriteCliAccount(FDir.path(), tree, kv::kDefaultNoneMethod); }
+    std::unique_ptr<kv::TKVTree> Load() const { return LoadCliAccount(FFile, kv::kDefaultNoneMethod); }
+
+    QTemporaryDir FDir;
+    QString FFile;
+};
 
 } // namespace kvtest

@@ -23,16 +23,6 @@ TRun RunCli(const QStringList& arguments, const QByteArray& input = "pw\n") {
 class CliSearchTest : public ::testing::Test {
 protected:
     CliSearchTest() {
-        TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
-        TOpenAccount account;
-        account.SetFolder(FDir.path());
-        account.SetName(QStringLiteral("Home"));
-        account.SetPassword("pw");
-        account.SetMethod(QString::fromLatin1(kStrongMethod));
-        TStorageEnvironment env;
-        env.Plugins = &plugins;
-        env.Backup.Enabled = false;
-
         TKVTree tree;
         const TNodeId web = tree.InsertNode(kNoNode, -1, Group("Web", {"User", "Secret"}, {ftLogin, ftPassword}));
         const TNodeId trash = tree.AddTrash(web, "Trash");
@@ -49,8 +39,7 @@ protected:
         const TNodeId shop = tree.InsertNode(kNoNode, -1, Group("Shop", {"Login"}, {ftLogin}));
         tree.AddTrash(shop, "Trash");
         tree.InsertNode(shop, -1, Record("Books", {"bookworm"}, 44000, 0));
-        SaveTree(tree, account, env, false);
-        FFile = account.AccountFile();
+        FFile = kvtest::WriteCliAccount(FDir.path(), tree);
     }
 
     static TPasswordEntry Group(const char* name, std::vector<const char*> fields, std::vector<std::uint8_t> types) {

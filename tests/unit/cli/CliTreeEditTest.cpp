@@ -19,10 +19,9 @@ namespace {
 
 using TRun = kvtest::TCliRun;
 
-class CliTreeEditTest : public ::testing::Test {
+class CliTreeEditTest : public kvtest::TCliAccountTest {
 protected:
-    CliTreeEditTest() : FPlugins(QStringLiteral(KORVANE_PLUGIN_DIR)) {
-        FFile = FDir.filePath(QStringLiteral("Home.pwd"));
+    CliTreeEditTest() {
         // An account with one group (Login, Password, File) and nothing in it.
         TKVTree tree;
         TPasswordEntry group;
@@ -33,35 +32,8 @@ protected:
         group.Fields[2] = "File";
         group.FieldTypes = {ftLogin, ftPassword, ftFile};
         tree.AddTrash(tree.InsertNode(kNoNode, -1, group), "Trash");
-        TStorageEnvironment env;
-        env.Plugins = &FPlugins;
-        TAccountFileContent content;
-        content.Password = "pw";
-        content.Payload = WritePayload(tree);
-        content.Method = QString::fromLatin1(kDefaultNoneMethod);
-        WriteAccountFile(env, FFile, content, false);
+        Write(tree);
     }
-
-    TRun Cli(QStringList arguments) {
-        arguments.insert(1, FFile);
-        return kvtest::RunCli(arguments, "pw\n", FDir.filePath(QStringLiteral("data")));
-    }
-
-    // The account as the program loads it.
-    std::unique_ptr<TKVTree> Load() {
-        auto tree = std::make_unique<TKVTree>();
-        TOpenAccount account;
-        account.SetFolder(QFileInfo(FFile).absolutePath());
-        account.SetName(QStringLiteral("Home"));
-        account.SetPassword("pw");
-        account.SetMethod(QString::fromLatin1(kDefaultNoneMethod));
-        LoadTree(*tree, account, FPlugins);
-        return tree;
-    }
-
-    QTemporaryDir FDir;
-    QString FFile;
-    TPluginHost FPlugins;
 };
 
 TEST_F(CliTreeEditTest, AddEditRenameAndBookmarkReachTheFile) {

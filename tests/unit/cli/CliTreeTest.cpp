@@ -23,16 +23,6 @@ TRun RunCli(const QStringList& arguments, const QByteArray& input) {
 class CliTreeTest : public ::testing::Test {
 protected:
     CliTreeTest() {
-        TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
-        TOpenAccount account;
-        account.SetFolder(FDir.path());
-        account.SetName(QStringLiteral("Home"));
-        account.SetPassword("pw");
-        account.SetMethod(QString::fromLatin1(kStrongMethod));
-        TStorageEnvironment env;
-        env.Plugins = &plugins;
-        env.Backup.Enabled = false;
-
         TKVTree tree;
         TPasswordEntry group;
         group.Kind = nkGroup;
@@ -61,8 +51,7 @@ protected:
         record.ExpirePeriod = 0;
         record.TrashPath = "\r";
         tree.InsertNode(trash, -1, record);
-        SaveTree(tree, account, env, false);
-        FFile = account.AccountFile();
+        FFile = kvtest::WriteCliAccount(FDir.path(), tree);
     }
 
     QTemporaryDir FDir;

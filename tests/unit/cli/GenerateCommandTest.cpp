@@ -91,17 +91,8 @@ TEST(GenerateCommandTest, RefusesSettingsThatGiveNoPassword) {
 
 TEST(GenerateCommandTest, GeneratesFromAStoredCategoryOfAnAccount) {
     QTemporaryDir dir;
-    TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
-    TOpenAccount account;
-    account.SetFolder(dir.path());
-    account.SetName(QStringLiteral("Home"));
-    account.SetPassword("pw");
-    account.SetMethod(QString::fromLatin1(kStrongMethod));
-    TStorageEnvironment env;
-    env.Plugins = &plugins;
-    env.Backup.Enabled = false;
     TKVTree tree;
-    SaveTree(tree, account, env, false);
+    const QString file = kvtest::WriteCliAccount(dir.path(), tree);
 
     TIniFile ini;
     TPassGenTree categories;
@@ -110,9 +101,8 @@ TEST(GenerateCommandTest, GeneratesFromAStoredCategoryOfAnAccount) {
     settings.CustomSymbols = QStringLiteral("q");
     categories.AddEntry(QStringLiteral("qqq"), -1, pgcTemplate, settings, SecureRandomUniform());
     categories.Store(ini);
-    ASSERT_TRUE(ini.Save(account.SettingsFile()));
+    ASSERT_TRUE(ini.Save(dir.filePath(QStringLiteral("Home.ini"))));
 
-    const QString file = account.AccountFile();
     const kvtest::TCliRun stored =
         kvtest::RunCli({"generate", "--category", "10", "--account", file, "--count", "2"}, "pw\n");
     ASSERT_EQ(stored.Status, 0) << stored.Err.toStdString();
