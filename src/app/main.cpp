@@ -8,6 +8,7 @@
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
+#include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/login/LoginDialog.h"
 #include "core/util/SecureMemory.h"
 #include "gui/main/MainContext.h"
@@ -139,6 +140,16 @@ int main(int argc, char* argv[]) {
         choice.Method = result.Method;
         WipeBytes(result.Password);
         return true;
+    };
+    // The derived password of an automatic log-on account is shown once, with a copy button
+    // that goes through the window's clipboard guard.
+    sessionController.ShowAccountPassword = [&mainWindow, &options](const QByteArray& password) {
+        ShowAccountPassword(
+            password,
+            [&mainWindow, &options](const QString& text) {
+                mainWindow.Clipboard().PutText(text, std::uint16_t(options.ClipBoardClearInterval));
+            },
+            &mainWindow);
     };
     sessionController.InstallCommands();
 

@@ -70,6 +70,10 @@ public:
     // Opens a local file or folder with the desktop's handler.
     virtual bool OpenPath(const QString& path) = 0;
 
+    // The private per-user folder for temporary files (mode 0700); empty when there is none,
+    // and then such files stay in memory.
+    virtual QString PrivateFolder() const { return {}; }
+
     // --- user identity (auto-logon) ---
 
     // False on a system that has no per-user identifiers (never the case on Linux).

@@ -8,6 +8,7 @@
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/util/SecureMemory.h"
+#include "gui/main/HelpCommands.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StartupTrace.h"
 #include "gui/widgets/StealthEdit.h"
@@ -431,13 +432,10 @@ void TfrmLogin::DeleteAccountClicked() {
 }
 
 void TfrmLogin::HelpClicked() {
-    // Help topic 319: the log-on dialog's page of the shipped help.
-    const QString help = QDir(FContext.Folders.Resources).filePath(QStringLiteral("help/index.html"));
-    if (FPlatform && QFileInfo(help).isFile()) {
-        QUrl url = QUrl::fromLocalFile(help);
-        url.setFragment(QStringLiteral("319"));
-        FPlatform->OpenUrl(url);
-    }
+    // The log-on dialog's topic of the shipped help.
+    constexpr int kLogonHelpTopic = 319;
+    if (FPlatform)
+        ShowHelp(FContext.Folders, *FPlatform, kLogonHelpTopic);
 }
 
 void TfrmLogin::SaveGlobalOptions() {

@@ -1,110 +1,213 @@
 #include "gui/main/MainActions.h"
 
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/settings/ShortCut.h"
+
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 
 namespace kv {
 
-QAction* TMainActions::Make(const char* name, const QString& caption) {
-    auto* action = new QAction(caption, FWindow);
-    action->setObjectName(QLatin1String(name));
-    action->setShortcutVisibleInContextMenu(false);
-    FWindow->addAction(action);
-    return action;
+namespace {
+
+QList<QKeySequence> FixedKeys(const TCommandInfo& info) {
+    QList<QKeySequence> keys;
+    for (const QString& text : QString::fromLatin1(info.FixedKeys).split(u';', Qt::SkipEmptyParts))
+        if (const std::optional<TShortCut> key = TShortCut::FromText(text); key && key->ToQtKey() != 0)
+            keys << QKeySequence(key->ToQtKey());
+    return keys;
 }
 
+} // namespace
+
 TMainActions::TMainActions(QWidget* window) : QObject(window), FWindow(window) {
-    // Design captions; the language file replaces them by object name.
-    actAddGroup = Make("actAddGroup", QStringLiteral("Add &group..."));
-    actAddGroup->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+Ins")));
-    actAddFolder = Make("actAddFolder", QStringLiteral("Add &folder..."));
-    actAddFolder->setShortcuts({QKeySequence(QStringLiteral("Alt+Ins")), QKeySequence(Qt::Key_F7)});
-    actAddSubFolder = Make("actAddSubFolder", QStringLiteral("Add &subfolder..."));
-    actAddSubFolder->setShortcuts(
-        {QKeySequence(QStringLiteral("Ctrl+Alt+Ins")), QKeySequence(QStringLiteral("Alt+F7"))});
-    actAddRecord = Make("actAddRecord", QStringLiteral("Add &record..."));
-    actAddRecord->setShortcuts({QKeySequence(Qt::Key_Insert), QKeySequence(QStringLiteral("Ctrl+N"))});
-    actEdit = Make("actEdit", QStringLiteral("&Edit..."));
-    actEdit->setShortcuts({QKeySequence(QStringLiteral("Ctrl+E")), QKeySequence(QStringLiteral("Ctrl+Return"))});
-    actDelete = Make("actDelete", QStringLiteral("&Delete"));
-    actDelete->setShortcut(QKeySequence(Qt::Key_Delete));
-    actDeleteBesideTheTrash = Make("actDeleteBesideTheTrash", QStringLiteral("Delete beside the Trash"));
-    actDeleteBesideTheTrash->setShortcut(QKeySequence(QStringLiteral("Shift+Del")));
-    actRestore = Make("actRestore", QStringLiteral("Res&tore"));
-    actClearTrush = Make("actClearTrush", QStringLiteral("Clear &Trash"));
-    actEditFolderComment = Make("actEditFolderComment", QStringLiteral("Co&mment..."));
-    actMoveToFolder = Make("actMoveToFolder", QStringLiteral("Move to &folder..."));
-    actCopyRecord = Make("actCopyRecord", QStringLiteral("Make &copy"));
-    actCopyRecord->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
-    actMoveItemUp = Make("actMoveItemUp", QStringLiteral("Move &up"));
-    actMoveItemUp->setShortcut(QKeySequence(QStringLiteral("Ctrl+Up")));
-    actMoveItemDown = Make("actMoveItemDown", QStringLiteral("Move do&wn"));
-    actMoveItemDown->setShortcut(QKeySequence(QStringLiteral("Ctrl+Down")));
-    actCollapseAll = Make("actCollapseAll", QStringLiteral("C&ollapse all"));
-    actCollapseAll->setShortcuts(
-        {QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)),
-         QKeySequence(QKeyCombination(Qt::ShiftModifier | Qt::KeypadModifier, Qt::Key_Minus)),
-         QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_Minus))});
-    actExpandAll = Make("actExpandAll", QStringLiteral("E&xpand all"));
-    actExpandAll->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
-    actSort = Make("actSort", QStringLiteral("&Sort"));
-    actSortAll = Make("actSortAll", QStringLiteral("Sort &all"));
-    actAddToBookmarks = Make("actAddToBookmarks", QStringLiteral("&Add to bookmarks"));
-    actAddToBookmarks->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
-    actRemoveFromBookmarks = Make("actRemoveFromBookmarks", QStringLiteral("&Remove from bookmarks"));
-    actRemoveFromBookmarks->setShortcut(QKeySequence(QStringLiteral("Shift+Ctrl+I")));
-    actCopyFields = Make("actCopyFields", QStringLiteral("Cop&y"));
-    actCopyLogin = Make("actCopyLogin", QStringLiteral("Copy &login"));
-    actCopyLogin->setShortcut(QKeySequence(QStringLiteral("Ctrl+F5")));
-    actCopyPassword = Make("actCopyPassword", QStringLiteral("Copy &password"));
-    actCopyPassword->setShortcut(QKeySequence(QStringLiteral("Ctrl+F6")));
-    actClearClipboard = Make("actClearClipboard", QStringLiteral("&Clear clipboard"));
-    actRefresh = Make("actRefresh", QStringLiteral("&Refresh"));
-    actRefresh->setShortcuts({QKeySequence(Qt::Key_F5), QKeySequence(QStringLiteral("Ctrl+R"))});
-    actEditRecord = Make("actEditRecord", QStringLiteral("Edit record"));
+    for (int i = 0; i < mcCount; ++i) {
+        const TCommandInfo& info = CommandInfo(TMainCommand(i));
+        // The design caption; the language file replaces it by object name.
+        auto* action = new QAction(QString::fromUtf8(info.DesignCaption), FWindow);
+        action->setObjectName(QLatin1String(info.Name));
+        action->setShortcutVisibleInContextMenu(false);
+        action->setCheckable(IsCheckable(TMainCommand(i)));
+        // Shortcuts work while the window has the focus, menus open or not.
+        FWindow->addAction(action);
+        FActions[std::size_t(i)] = action;
+    }
+    actAddGroup = Action(mcAddGroup);
+    actAddFolder = Action(mcAddFolder);
+    actAddSubFolder = Action(mcAddSubFolder);
+    actAddRecord = Action(mcAddRecord);
+    actEdit = Action(mcEdit);
+    actDelete = Action(mcDelete);
+    actDeleteBesideTheTrash = Action(mcDeleteBesideTheTrash);
+    actRestore = Action(mcRestore);
+    actClearTrush = Action(mcClearTrush);
+    actEditFolderComment = Action(mcEditFolderComment);
+    actMoveToFolder = Action(mcMoveToFolder);
+    actCopyRecord = Action(mcCopyRecord);
+    actMoveItemUp = Action(mcMoveItemUp);
+    actMoveItemDown = Action(mcMoveItemDown);
+    actCollapseAll = Action(mcCollapseAll);
+    actExpandAll = Action(mcExpandAll);
+    actSort = Action(mcSort);
+    actSortAll = Action(mcSortAll);
+    actAddToBookmarks = Action(mcAddToBookmarks);
+    actRemoveFromBookmarks = Action(mcRemoveFromBookmarks);
+    actCopyFields = Action(mcCopyFields);
+    actCopyLogin = Action(mcCopyLogin);
+    actCopyPassword = Action(mcCopyPassword);
+    actClearClipboard = Action(mcClearClipboard);
+    actRefresh = Action(mcRefresh);
+    actEditRecord = Action(mcEditRecord);
+
+    // The three caption styles exclude one another.
+    auto* captions = new QActionGroup(this);
+    for (TMainCommand command : {mcToolbarCaptionsBottom, mcToolbarCaptionsRight, mcToolbarDoNotShowCaptions})
+        captions->addAction(Action(command));
 
     FCopyFieldsMenu = new QMenu(window);
     FCopyFieldsMenu->setObjectName(QStringLiteral("mnuCopyFields"));
     actCopyFields->setMenu(FCopyFieldsMenu);
+    FAddMenu = new QMenu(window);
+    FAddMenu->setObjectName(QStringLiteral("mnuAdd"));
+    AddTo(FAddMenu, {mcAddGroup, mcAddFolder, mcAddSubFolder, mcAddRecord});
+    FLanguageMenu = new QMenu(window);
+    FLanguageMenu->setObjectName(QStringLiteral("mnuLanguage"));
+    Action(mcShowChangeLanguaheDlg)->setMenu(FLanguageMenu);
+
+    ApplyKeys([](int which) { return DefaultLocalHotKey(TLocalHotKey(which)); });
+}
+
+QMenu* TMainActions::AddMenu(QMenuBar& bar, const char* name, const char* caption) {
+    QMenu* menu = bar.addMenu(QString::fromUtf8(caption));
+    menu->setObjectName(QLatin1String(name));
+    return menu;
+}
+
+void TMainActions::AddTo(QMenu* menu, std::initializer_list<TMainCommand> commands) {
+    for (TMainCommand command : commands)
+        menu->addAction(Action(command));
 }
 
 void TMainActions::BuildMenus(QMenuBar& bar) {
-    FFileMenu = bar.addMenu(QStringLiteral("&File"));
-    FFileMenu->setObjectName(QStringLiteral("mnuFile"));
+    FFileMenu = AddMenu(bar, "mnuFile", "&File");
+    AddTo(FFileMenu, {mcNewAccount});
+    FFileMenu->addSeparator();
+    AddTo(FFileMenu, {mcLogoff, mcLock});
+    FFileMenu->addSeparator();
+    AddTo(FFileMenu, {mcExportAndPrintWizard, mcImportFromCSV, mcImportPassCard, mcAddRecordFromTemplate});
+    FFileMenu->addSeparator();
+    AddTo(FFileMenu, {mcInstallOnRemovableDevice, mcCopyAccountFiles, mcRestoreBackUp});
+    FFileMenu->addSeparator();
+    AddTo(FFileMenu, {mcOpenAccountFolder, mcOpenBackupsFolder, mcCreateAccauntShortCut});
+    FFileMenu->addSeparator();
+    AddTo(FFileMenu, {mcReadOnly});
+    FFileMenu->addSeparator();
+    AddTo(FFileMenu, {mcExit});
 
-    FEditMenu = bar.addMenu(QStringLiteral("&Edit"));
-    FEditMenu->setObjectName(QStringLiteral("mnuEdit"));
-    FEditMenu->addActions({actAddGroup, actAddFolder, actAddSubFolder, actAddRecord});
-    FEditMenu->addSeparator();
-    FEditMenu->addActions({actCopyFields, actCopyLogin, actCopyPassword});
-    FEditMenu->addSeparator();
-    FEditMenu->addActions({actRestore, actClearTrush, actEdit, actDelete, actEditFolderComment, actMoveToFolder,
-                           actCopyRecord, actMoveItemUp, actMoveItemDown});
-    FEditMenu->addSeparator();
-    FEditMenu->addActions({actCollapseAll, actExpandAll, actSort, actSortAll});
+    FEditMenu = AddMenu(bar, "mnuEdit", "&Edit");
+    AddTo(FEditMenu, {mcAddGroup, mcAddFolder, mcAddSubFolder, mcAddRecord});
+    FEditSeparators << FEditMenu->addSeparator();
+    AddTo(FEditMenu, {mcAutoFill, mcCopyFields});
+    FEditSeparators << FEditMenu->addSeparator();
+    AddTo(FEditMenu, {mcRestore, mcClearTrush, mcEdit, mcDelete, mcEditFolderComment, mcMoveToFolder, mcCopyRecord,
+                      mcMoveItemUp, mcMoveItemDown, mcExportPassCard});
+    FEditSeparators << FEditMenu->addSeparator();
+    AddTo(FEditMenu, {mcCollapseAll, mcExpandAll, mcSort, mcSortAll});
+    FEditSeparators << FEditMenu->addSeparator();
+    FSearchMenu = FEditMenu->addMenu(QStringLiteral("&Search"));
+    FSearchMenu->setObjectName(QStringLiteral("mnuSearch"));
+    FSearchMenu->menuAction()->setObjectName(QStringLiteral("strSearch"));
+    AddTo(FSearchMenu, {mcSearch, mcFindNext, mcAdvancedSearch});
 
-    auto* view = bar.addMenu(QStringLiteral("&View"));
-    view->setObjectName(QStringLiteral("mnuView"));
-    view->addAction(actRefresh);
+    FViewMenu = AddMenu(bar, "mnuView", "&View");
+    AddTo(FViewMenu, {mcSwitchToDummyMode});
+    FToolbarMenu = FViewMenu->addMenu(QStringLiteral("&Toolbar"));
+    FToolbarMenu->setObjectName(QStringLiteral("mnuToolbar"));
+    FToolbarMenu->menuAction()->setObjectName(QStringLiteral("actToolbar"));
+    AddTo(FToolbarMenu, {mcToolbarEnabled});
+    FToolbarMenu->addSeparator();
+    AddTo(FToolbarMenu, {mcFlatToolbarButtons});
+    FToolbarMenu->addSeparator();
+    AddTo(FToolbarMenu, {mcToolbarCaptionsBottom, mcToolbarCaptionsRight, mcToolbarDoNotShowCaptions});
+    AddTo(FViewMenu, {mcWebStyle, mcShowStatusBar, mcStayOnTop, mcShowFloatingPanel});
+    FViewMenu->addSeparator();
+    AddTo(FViewMenu, {mcRefresh});
 
-    FBookmarksMenu = bar.addMenu(QStringLiteral("&Bookmarks"));
-    FBookmarksMenu->setObjectName(QStringLiteral("mnuBookMarks"));
+    FBookmarksMenu = AddMenu(bar, "mnuBookMarks", "&Bookmarks");
+    AddTo(FBookmarksMenu, {mcAddToBookmarks, mcRemoveFromBookmarks});
 
-    FToolsMenu = bar.addMenu(QStringLiteral("&Tools"));
-    FToolsMenu->setObjectName(QStringLiteral("mnuTools"));
-    FToolsMenu->addAction(actClearClipboard);
+    FToolsMenu = AddMenu(bar, "mnuTools", "&Tools");
+    AddTo(FToolsMenu, {mcShowPassgenForm, mcPasswordAnalyzer});
+    FToolsMenu->addSeparator();
+    AddTo(FToolsMenu, {mcClearClipboard});
+
+    FOptionsMenu = AddMenu(bar, "mnuOptions", "&Options");
+    AddTo(FOptionsMenu, {mcGlobalOptions, mcAccountSettings, mcChooseSkin, mcShowChangeLanguaheDlg});
+    FOptionsMenu->addSeparator();
+    AddTo(FOptionsMenu,
+          {mcUpdateAutoLoginPassword, mcUpdateBiometricPassword, mcChangeMasterPassword, mcChangePasswordHint});
+
+    FHelpMenu = AddMenu(bar, "mnuHelp", "&Help");
+    AddTo(FHelpMenu, {mcShowHelp});
+    FHelpMenu->addSeparator();
+    AddTo(FHelpMenu, {mcSupport, mcProgramSite, mcForum, mcFeedback, mcReportError});
+    FHelpMenu->addSeparator();
+    AddTo(FHelpMenu, {mcCheckUpdates, mcGetStat});
+    FHelpMenu->addSeparator();
+    AddTo(FHelpMenu, {mcShowAboutBox});
 
     // The context menu of the tree; its items carry no shortcut text.
     FTreeMenu = new QMenu(FWindow);
     FTreeMenu->setObjectName(QStringLiteral("pppmnuTree"));
-    FTreeMenu->addActions({actAddFolder, actAddSubFolder, actAddRecord});
+    AddTo(FTreeMenu, {mcAddFolder, mcAddSubFolder, mcAddRecord});
     FTreeMenu->addSeparator();
-    FTreeMenu->addActions({actCopyFields, actRestore, actClearTrush, actEdit, actDelete, actEditFolderComment,
-                           actCopyRecord, actMoveItemUp, actMoveItemDown});
+    AddTo(FTreeMenu, {mcAutoFill, mcCopyFields});
     FTreeMenu->addSeparator();
-    FTreeMenu->addActions({actSort, actSortAll, actAddToBookmarks, actRemoveFromBookmarks});
+    AddTo(FTreeMenu, {mcRestore, mcClearTrush, mcEdit, mcDelete, mcEditFolderComment, mcCopyRecord, mcMoveItemUp,
+                      mcMoveItemDown, mcExportPassCard});
+    FTreeMenu->addSeparator();
+    AddTo(FTreeMenu, {mcSort, mcSortAll});
+    FTreeMenu->addSeparator();
+    AddTo(FTreeMenu, {mcAddToBookmarks, mcRemoveFromBookmarks});
+}
+
+void TMainActions::ApplyHotKeys(const TOptions& options) {
+    ApplyKeys([&options](int which) { return options.LocalHotKeys[std::size_t(which)]; });
+}
+
+void TMainActions::ApplyKeys(const std::function<TShortCut(int)>& localHotKey) {
+    for (int i = 0; i < mcCount; ++i) {
+        const TCommandInfo& info = CommandInfo(TMainCommand(i));
+        QList<QKeySequence> keys;
+        if (info.LocalHotKey >= 0) {
+            const int key = localHotKey(info.LocalHotKey).ToQtKey();
+            if (key != 0)
+                keys << QKeySequence(key);
+        }
+        keys << FixedKeys(info);
+        Action(TMainCommand(i))->setShortcuts(keys);
+    }
+}
+
+void TMainActions::ApplyStates(const TCommandFacts& facts, bool forPopup) {
+    for (int i = 0; i < mcCount; ++i) {
+        const TCommandState state = CommandState(TMainCommand(i), facts, forPopup);
+        QAction* action = Action(TMainCommand(i));
+        action->setVisible(state.Visible);
+        action->setEnabled(state.Enabled);
+        if (action->isCheckable())
+            action->setChecked(state.Checked);
+    }
+    for (QAction* separator : FEditSeparators)
+        separator->setVisible(!facts.IconBarMode);
+    if (FSearchMenu)
+        FSearchMenu->menuAction()->setVisible(!facts.IconBarMode);
+    if (FToolbarMenu)
+        FToolbarMenu->menuAction()->setVisible(!facts.IconBarMode);
 }
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #include "gui/main/MainWindow.h"
 
 #include "core/login/AutoLogon.h"
+#include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
 #include "core/settings/MasterPasswordQuestion.h"
 #include "core/settings/Options.h"
@@ -14,7 +15,11 @@
 #include "core/tree/TreeSort.h"
 #include "gui/editors/EditorContext.h"
 #include "gui/editors/Editors.h"
+#include "gui/main/AboutBox.h"
+#include "gui/main/AccountCommands.h"
 #include "gui/main/FieldList.h"
+#include "gui/main/IconBarPage.h"
+#include "gui/main/MainToolbar.h"
 #include "gui/passgen/PassGenWindow.h"
 #include "gui/search/AdvancedSearchWindow.h"
 #include "gui/search/FindDialog.h"
@@ -32,6 +37,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -40,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -90,6 +97,9 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
 
     FActions = new TMainActions(this);
     FActions->BuildMenus(*menuBar());
+    FToolbar = new TMainToolbar(*FActions, this);
+    addToolBar(Qt::TopToolBarArea, FToolbar);
+    FAccountCommands = new TAccountCommands(FContext, this);
     BuildLayout();
     FTreeController = new TTreeController(*FView, FContext.Options, this);
     FTreeController->MasterPasswordQuestion = [this] { return AskMasterPassword(); };
@@ -132,6 +142,8 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
     FExpiryTimer->start();
 
     ConnectCommands();
+    FComment->viewport()->installEventFilter(
+        new TDoubleClickFilter(this, [this] { FRecordActions->CopyComment(FComment->toPlainText()); }));
     InstallTree();
     ClearControls();
 }
@@ -202,7 +214,13 @@ void TfrmMain::BuildLayout() {
     rightLayout->addWidget(links);
     FVerticalSplitter->setStretchFactor(0, 2);
     FVerticalSplitter->setStretchFactor(1, 3);
-    setCentralWidget(FVerticalSplitter);
+    // Page 0 is the usual mode, page 1 the icon bar.
+    FPages = new QStackedWidget(this);
+    FPages->setObjectName(QStringLiteral("pgcMain"));
+    FPages->addWidget(FVerticalSplitter);
+    FIconBar = new TIconBarPage(*FActions, FPages);
+    FPages->addWidget(FIconBar);
+    setCentralWidget(FPages);
 
     const int widths[3] = {165, 180, 100};
     for (int i = 0; i < 3; ++i) {
@@ -215,77 +233,6 @@ void TfrmMain::BuildLayout() {
         link->setTextFormat(Qt::RichText);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     }
-}
-
-void TfrmMain::ConnectCommands() {
-    InstallTools();
-    InstallSearch();
-    TMainActions& a = *FActions;
-    TTreeController* tree = FTreeController;
-    connect(a.actAddFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(false); });
-    connect(a.actAddSubFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(true); });
-    connect(a.actAddGroup, &QAction::triggered, this, &TfrmMain::AddGroup);
-    connect(a.actAddRecord, &QAction::triggered, this, &TfrmMain::AddRecord);
-    connect(a.actEdit, &QAction::triggered, this, &TfrmMain::EditItem);
-    connect(a.actEditRecord, &QAction::triggered, this, &TfrmMain::EditItem);
-    connect(a.actDelete, &QAction::triggered, tree, &TTreeController::Delete);
-    connect(a.actDeleteBesideTheTrash, &QAction::triggered, tree, &TTreeController::DeleteBesideTrash);
-    connect(a.actRestore, &QAction::triggered, tree, &TTreeController::Restore);
-    connect(a.actClearTrush, &QAction::triggered, tree, &TTreeController::ClearTrash);
-    connect(a.actEditFolderComment, &QAction::triggered, tree, &TTreeController::EditFolderComment);
-    connect(a.actMoveToFolder, &QAction::triggered, tree, &TTreeController::MoveToFolder);
-    connect(a.actCopyRecord, &QAction::triggered, tree, &TTreeController::MakeCopy);
-    connect(a.actMoveItemUp, &QAction::triggered, tree, &TTreeController::MoveUp);
-    connect(a.actMoveItemDown, &QAction::triggered, tree, &TTreeController::MoveDown);
-    connect(a.actCollapseAll, &QAction::triggered, tree, &TTreeController::CollapseAll);
-    connect(a.actExpandAll, &QAction::triggered, tree, &TTreeController::ExpandAll);
-    connect(a.actSort, &QAction::triggered, tree, &TTreeController::Sort);
-    connect(a.actSortAll, &QAction::triggered, tree, &TTreeController::SortAll);
-    connect(a.actAddToBookmarks, &QAction::triggered, tree, [tree] { tree->SetBookmark(true); });
-    connect(a.actRemoveFromBookmarks, &QAction::triggered, tree, [tree] { tree->SetBookmark(false); });
-    connect(a.actCopyLogin, &QAction::triggered, this,
-            [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftLogin); });
-    connect(a.actCopyPassword, &QAction::triggered, this,
-            [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftPassword); });
-    connect(a.actClearClipboard, &QAction::triggered, this, [this] { FClipboard->ClearAll(); });
-    connect(a.actRefresh, &QAction::triggered, this, &TfrmMain::UpdateInfo);
-    connect(a.CopyFieldsMenu(), &QMenu::aboutToShow, this, &TfrmMain::UpdateCopyFieldsMenu);
-    connect(a.EditMenu(), &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
-    connect(a.TreeMenu(), &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
-
-    connect(FView, &TKVTreeView::FocusedNodeChanged, this, [this] {
-        UpdateInfo();
-        UpdateActions();
-    });
-    connect(FView, &TKVTreeView::NodeDoubleClicked, this, &TfrmMain::OnTreeDoubleClicked);
-    connect(FView, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        const QModelIndex index = FView->indexAt(point);
-        if (index.isValid())
-            FView->setCurrentIndex(index);
-        UpdateActions();
-        FActions->TreeMenu()->popup(FView->viewport()->mapToGlobal(point));
-    });
-    FFields->OnCopyRow = [this](const TFieldRow& row) { FRecordActions->CopyRow(FView->FocusedNode(), row); };
-    FFields->OnActivateRow = [this](const TFieldRow& row) { FRecordActions->ActivateRow(FView->FocusedNode(), row); };
-    FFields->DragData = [this](const TFieldRow& row) -> QMimeData* {
-        // A drag carries what the row would copy, marked as a secret like every copy.
-        const TNodeId node = FView->FocusedNode();
-        if (!FTree->IsValid(node))
-            return nullptr;
-        QString text = row.Shown;
-        if (row.Field >= 0)
-            text = UsedFieldValue(MacroRecordOf(*FTree, node), row.Field);
-        auto* data = new QMimeData;
-        data->setText(text);
-        data->setData(TQtClipboardPort::kHintMimeType, QByteArrayLiteral("secret"));
-        return data;
-    };
-    connect(FFields, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::UpdateTaskLinks);
-    FComment->viewport()->installEventFilter(
-        new TDoubleClickFilter(this, [this] { FRecordActions->CopyComment(FComment->toPlainText()); }));
-    connect(FTreeLink, &QLabel::linkActivated, this, [this] { ActivateLink(0); });
-    connect(FLink1, &QLabel::linkActivated, this, [this] { ActivateLink(1); });
-    connect(FLink2, &QLabel::linkActivated, this, [this] { ActivateLink(2); });
 }
 
 // ---- tree ---------------------------------------------------------------------------------
@@ -301,7 +248,8 @@ void TfrmMain::InstallTree() {
     FOps->SetGroupTransfer([this](TKVTree& tree, TNodeId item, TNodeId target, bool copy) {
         return GroupTransfer(tree, item, target, copy);
     });
-    TPassGenContext passGen{FContext.Account.SettingsFile(), FContext.Options.ReadOnly, QString()};
+    TPassGenContext passGen{FContext.Account.SettingsFile(), FContext.Options.ReadOnly,
+                            FContext.Platform.PrivateFolder()};
     FEditors.reset(new TEditorContext{
         *FOps, FContext.Options, FContext.Folders, [this] { return FStoreKey; }, passGen, {}, {}, {}, {}, {}});
     // Moves between groups ask through the links dialog; group edits carry their change log over.
@@ -361,102 +309,6 @@ void TfrmMain::EditItem() {
     default:
         break;
     }
-}
-
-void TfrmMain::InstallTools() {
-    QMenu* tools = findChild<QMenu*>(QStringLiteral("mnuTools"));
-    if (!tools)
-        return;
-    const auto make = [this](const char* name, const QKeySequence& key) {
-        auto* action = new QAction(GetText(kFormName, QLatin1String(name)), this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
-        addAction(action);
-        return action;
-    };
-    QAction* generator = make("actShowPassgenForm", QKeySequence(Qt::Key_F9));
-    generator->setToolTip(Text("stractShowPassgenFormHint"));
-    QAction* analyzer = make("actPasswordAnalyzer", QKeySequence(Qt::Key_F11));
-    QAction* first = tools->actions().value(0);
-    tools->insertAction(first, generator);
-    tools->insertAction(first, analyzer);
-    if (first)
-        tools->insertSeparator(first);
-    connect(generator, &QAction::triggered, this, &TfrmMain::ShowPasswordGenerator);
-    connect(analyzer, &QAction::triggered, this, &TfrmMain::ShowPasswordAnalyzer);
-}
-
-void TfrmMain::ShowPasswordGenerator() {
-    TPassGenContext context{FContext.Account.SettingsFile(), FContext.Options.ReadOnly, QString()};
-    kv::ShowPasswordGenerator(context, this);
-}
-
-void TfrmMain::ShowPasswordAnalyzer() {
-    if (!FTree)
-        return;
-    TfrmPasswordAnalyzer analyzer(*FTree, this);
-    // "Edit" opens the record editor on the row's record; the list is filled again afterwards.
-    analyzer.OnEditRecord = [this](TNodeId record) {
-        if (!FTree->IsValid(record) || FContext.Options.ReadOnly)
-            return;
-        FView->FocusNode(record);
-        EditItem();
-    };
-    analyzer.exec();
-}
-
-void TfrmMain::InstallSearch() {
-    QMenu* edit = findChild<QMenu*>(QStringLiteral("mnuEdit"));
-    if (!edit)
-        return;
-    const auto make = [this](const char* name, const QKeySequence& key) {
-        auto* action = new QAction(GetText(kFormName, QLatin1String(name)), this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcut(key);
-        addAction(action);
-        return action;
-    };
-    QAction* find = make("actSearch", QKeySequence(QStringLiteral("Ctrl+F")));
-    find->setToolTip(Text("stractSearchHint"));
-    FFindNext = make("actFindNext", QKeySequence(Qt::Key_F3));
-    QAction* advanced = make("actAdvancedSearch", QKeySequence());
-    QMenu* search = edit->addMenu(GetText(kFormName, QStringLiteral("strSearch")));
-    search->setObjectName(QStringLiteral("mnuSearch"));
-    search->addActions({find, FFindNext, advanced});
-    connect(find, &QAction::triggered, this, [this] { FindItem(false); });
-    connect(FFindNext, &QAction::triggered, this, [this] { FindItem(true); });
-    connect(advanced, &QAction::triggered, this, &TfrmMain::ShowAdvancedSearch);
-    connect(search, &QMenu::aboutToShow, this,
-            [this] { FFindNext->setEnabled(FSearchContext && CanFindNext(*FSearchContext)); });
-}
-
-void TfrmMain::FindItem(bool next) {
-    if (!FSearchContext)
-        return;
-    FSearchContext->ReadOnly = FContext.Options.ReadOnly;
-    const TFindResult result = next ? FindNext(*FSearchContext, this) : RunFindDialog(*FSearchContext, this);
-    if (result.Found())
-        GoToFound(result.Item);
-}
-
-void TfrmMain::ShowAdvancedSearch() {
-    if (!FSearchContext)
-        return;
-    if (!FAdvancedSearch) {
-        FSearchContext->ReadOnly = FContext.Options.ReadOnly;
-        FAdvancedSearch = new TfrmAdvancedSearch(*FSearchContext, this);
-        FAdvancedSearch->OnGoToItem = [this](TNodeId item) { GoToFound(item); };
-    }
-    FAdvancedSearch->show();
-    FAdvancedSearch->raise();
-    FAdvancedSearch->activateWindow();
-}
-
-void TfrmMain::GoToFound(TNodeId item) {
-    if (!FTree->IsValid(item))
-        return;
-    FView->FocusNode(item);
-    UpdateInfo();
 }
 
 void TfrmMain::FinishEditor(const TTreeResult& result) {
@@ -613,7 +465,7 @@ bool TfrmMain::AskMasterPassword() {
         return false;
     const bool proved =
         AnswerProvesMasterPassword(FContext.Account.Type(), answer.Text.toUtf8(), FContext.Account.Password(),
-                                   QStringLiteral("quib"), [this]() -> std::optional<QByteArray> {
+                                   FContext.Global.AutoLogonShortcutPassword, [this]() -> std::optional<QByteArray> {
                                        const std::optional<QByteArray> identity = FContext.Platform.UserIdentity();
                                        return identity ? DeriveAutoLogonPassword(*identity) : std::nullopt;
                                    });
@@ -703,72 +555,6 @@ void TfrmMain::ClearControls() {
     UpdateActions();
 }
 
-// ---- commands' enable rules -----------------------------------------------------------------
-
-void TfrmMain::UpdateActions() {
-    TMainActions& a = *FActions;
-    const TNodeId node = FView->FocusedNode();
-    const bool valid = FTree->IsValid(node);
-    const bool readOnly = FContext.Options.ReadOnly;
-    const TNodeKind kind = valid ? FTree->Kind(node) : nkGroup;
-    const bool inTrash = valid && FTree->IsInTrash(node);
-    const bool isRecord = valid && kind == nkRecord;
-    TTreeOperations& ops = *FOps;
-
-    a.actAddGroup->setEnabled(!readOnly);
-    a.actAddRecord->setEnabled(valid && ops.CanAddRecord(node));
-    a.actEditRecord->setEnabled(isRecord && !readOnly && ops.CanEdit(node));
-    a.actAddFolder->setEnabled(valid && ops.CanAddFolder(node, false));
-    a.actAddSubFolder->setEnabled(valid && ops.CanAddFolder(node, true));
-    a.actEdit->setEnabled(valid && !readOnly && ops.CanEdit(node) && kind != nkTrash);
-    a.actEdit->setText(kind == nkFolder && valid ? Text("strRename") : GetText(kFormName, QStringLiteral("actEdit")));
-    const bool canDelete = valid && ops.CanDelete(node);
-    a.actDelete->setEnabled(canDelete);
-    a.actDeleteBesideTheTrash->setEnabled(canDelete);
-    // A hidden action cannot be enabled: visibility first.
-    const bool canRestore = valid && ops.CanRestore(node);
-    a.actRestore->setVisible(canRestore);
-    a.actRestore->setEnabled(canRestore);
-    const bool canClearTrash = valid && ops.CanClearTrash(node);
-    a.actClearTrush->setVisible(canClearTrash);
-    a.actClearTrush->setEnabled(canClearTrash);
-    a.actEditFolderComment->setVisible(valid && kind == nkFolder);
-    a.actEditFolderComment->setEnabled(valid && kind == nkFolder && !readOnly && !inTrash);
-    a.actMoveToFolder->setEnabled(valid && !readOnly && kind != nkTrash && !inTrash);
-    a.actCopyRecord->setEnabled(valid && ops.CanMakeCopy(node));
-    a.actMoveItemUp->setEnabled(valid && ops.CanMoveUp(node));
-    a.actMoveItemDown->setEnabled(valid && ops.CanMoveDown(node));
-    a.actCollapseAll->setEnabled(!FTree->IsEmpty());
-    a.actExpandAll->setEnabled(!FTree->IsEmpty());
-    a.actSort->setEnabled(valid && ops.CanSort(node));
-    a.actSortAll->setEnabled(!FTree->IsEmpty() && !readOnly);
-    a.actAddToBookmarks->setEnabled(valid && ops.CanBookmark(node, true));
-    a.actRemoveFromBookmarks->setEnabled(valid && ops.CanBookmark(node, false));
-    a.actCopyLogin->setEnabled(valid);
-    a.actCopyPassword->setEnabled(valid);
-    bool anyField = false;
-    if (isRecord)
-        for (int i = 0; i < FTree->GroupFields(node).Count() && !anyField; ++i)
-            anyField = FTree->HasFieldValue(node, i);
-    a.actCopyFields->setEnabled(anyField);
-    UpdateTaskLinks();
-}
-
-void TfrmMain::UpdateCopyFieldsMenu() {
-    QMenu* menu = FActions->CopyFieldsMenu();
-    menu->clear();
-    const TNodeId node = FView->FocusedNode();
-    if (!FTree->IsValid(node) || FTree->Kind(node) != nkRecord)
-        return;
-    const TGroupFields& fields = FTree->GroupFields(node);
-    for (int i = 0; i < fields.Count(); ++i) {
-        if (!FTree->HasFieldValue(node, i))
-            continue;
-        QAction* item = menu->addAction(QString::fromUtf8(fields.Names[i]));
-        connect(item, &QAction::triggered, this, [this, node, i] { FRecordActions->CopyField(node, i); });
-    }
-}
-
 // ---- bookmarks ----------------------------------------------------------------------------
 
 void TfrmMain::AddBookmarkItems(QMenu& menu, int clickAction) {
@@ -800,8 +586,30 @@ void TfrmMain::UpdateBookmarksMenu() {
 }
 
 void TfrmMain::FillTrayMenu(QMenu& menu) {
+    // Opening the tray menu closes the about box.
+    CloseAboutBox();
     if (FContext.Options.ShowBookmarksMenu)
         AddBookmarkItems(menu, FContext.Options.DefaultTrayClickAction);
+}
+
+void TfrmMain::FillTrayCommands(QMenu& menu) {
+    // The tray's own items: usable only while the main window is enabled, except help.
+    UpdateActions();
+    const bool enabled = isEnabled();
+    const auto add = [this, &menu, enabled](TMainCommand command, bool always) {
+        QAction* source = FActions->Action(command);
+        QAction* item = menu.addAction(source->icon(), source->text());
+        item->setObjectName(QStringLiteral("itmTray") + QLatin1String(CommandInfo(command).Name + 3));
+        item->setCheckable(source->isCheckable());
+        item->setChecked(source->isChecked());
+        item->setEnabled(source->isEnabled() && (always || enabled));
+        item->setVisible(source->isVisible());
+        connect(item, &QAction::triggered, source, &QAction::trigger);
+    };
+    add(mcShowFloatingPanel, false);
+    add(mcShowHelp, true);
+    add(mcCheckUpdates, false);
+    add(mcShowAboutBox, false);
 }
 
 // ---- view options, state, positions ---------------------------------------------------------
@@ -811,12 +619,30 @@ void TfrmMain::ApplyViewOptions() {
     TranslateForm(this);
     setWindowTitle(QXDialogs::ApplicationTitle() + QStringLiteral(" - ") + FContext.Account.Name());
     FFields->setHeaderLabels({Text("strParam"), Text("strValue")});
-    const QPair<QMenu*, const char*> titles[] = {{FActions->FileMenu(), "strFile"},
-                                                 {FActions->EditMenu(), "strEdit"},
-                                                 {FActions->BookmarksMenu(), "strBookMarks"},
-                                                 {FActions->ToolsMenu(), "strTools"}};
+    const QPair<QMenu*, const char*> titles[] = {
+        {FActions->FileMenu(), "strFile"},      {FActions->EditMenu(), "strEdit"},
+        {FActions->ViewMenu(), "strView"},      {FActions->BookmarksMenu(), "strBookMarks"},
+        {FActions->ToolsMenu(), "strTools"},    {FActions->OptionsMenu(), "strOptions"},
+        {FActions->HelpMenu(), "strHelp"},      {FActions->SearchMenu(), "strSearch"},
+        {FActions->ToolbarMenu(), "actToolbar"}};
     for (const auto& [menu, key] : titles)
         menu->setTitle(Text(key));
+    FToolbar->Translate();
+    FIconBar->Translate();
+    FActions->ApplyHotKeys(options);
+    // The common font (or the system's) for the window; the menu bar and the status bar take
+    // the common font only when their options ask for it.
+    QFont common = QApplication::font();
+    if (!options.UseSystemCommonFont && !options.Font.Name.isEmpty()) {
+        common.setFamily(options.Font.Name);
+        if (options.Font.Size > 0)
+            common.setPointSize(options.Font.Size);
+    }
+    setFont(common);
+    menuBar()->setFont(options.ToolbarFontType == 1 ? common : QApplication::font());
+    statusBar()->setFont(options.StatusBarFontType == 1 ? common : QApplication::font());
+    FToolbar->ApplyStyle(options);
+    FToolbar->setVisible(options.ToolbarEnabled && options.DummyMode != 1);
     FFields->setToolTip(options.ShowHintsToRecFields ? Text("strlvwMainHint") : QString());
     FComment->setToolTip(options.ShowHintsToRecFields ? Text("strMemoHint") : QString());
     statusBar()->setVisible(options.ShowStatusBar);
@@ -837,9 +663,11 @@ void TfrmMain::ApplyViewOptions() {
     for (TNodeId group : FTree->Children(kNoNode))
         if (const TNodeId bin = FTree->TrashOf(group); bin != kNoNode)
             FTree->SetName(bin, trash);
+    const TNodeId focused = FView->FocusedNode();
     FTreeController->Model().Reset();
-    FView->RestoreAfterReset(FView->FocusedNode());
+    FView->RestoreAfterReset(focused);
     UpdateBookmarksMenu();
+    ApplyWorkingMode();
     UpdateInfo();
     UpdateActions();
     UpdateStatus();
@@ -889,7 +717,8 @@ void TfrmMain::RestorePositions() {
     const TRestoredPositions stored =
         kv::RestorePositions(options.Ini(), kFormName, screenSize.width(), screenSize.height(),
                              {QStringLiteral("pnlTree"), QStringLiteral("memComment")}, current);
-    if (options.SaveFormPosition && stored.FormComplete) {
+    // The icon bar keeps the window where it is.
+    if (options.SaveFormPosition && stored.FormComplete && options.DummyMode != 1) {
         setGeometry(stored.Form.Left, stored.Form.Top, std::max(stored.Form.Width, minimumWidth()),
                     std::max(stored.Form.Height, minimumHeight()));
         const int treeWidth = stored.Parts.value(0).Bounds.Width;

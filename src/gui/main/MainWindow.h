@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/autofill/ClipboardGuard.h"
+#include "core/commands/MainCommands.h"
 #include "core/tree/SavePolicy.h"
 #include "core/tree/Tree.h"
 #include "core/tree/TreeOperations.h"
@@ -17,11 +18,16 @@
 class QLabel;
 class QPlainTextEdit;
 class QSplitter;
+class QStackedWidget;
 class QTimer;
 
 namespace kv {
 
+class TAccountCommands;
 class TFieldList;
+class TIconBarPage;
+class TMainToolbar;
+class TfrmQuickSearch;
 class TKVTreeView;
 class TMainActions;
 class TQtClipboardPort;
@@ -60,6 +66,7 @@ public:
     void RestorePositions() override;
     void CloseSessionDialogs() override;
     void FillTrayMenu(QMenu& menu) override;
+    void FillTrayCommands(QMenu& menu) override;
 
     // The clipboard guard: the session clears it at exit (ClearIfOwn).
     TKVClipboard& Clipboard() { return *FClipboard; }
@@ -69,10 +76,23 @@ public:
     TTreeController& TreeController() { return *FTreeController; }
     TRecordActions& RecordActions() { return *FRecordActions; }
     TMainActions& Actions() { return *FActions; }
+    TMainToolbar& Toolbar() { return *FToolbar; }
+    TIconBarPage& IconBar() { return *FIconBar; }
+    TAccountCommands& AccountCommands() { return *FAccountCommands; }
     TSaveScheduler& Saver() { return *FSaver; }
 
-    // Re-evaluates every command's enable rule.
+    // Re-evaluates every command's enable, visibility and check rule.
     void UpdateActions();
+    // What the command rules look at now.
+    TCommandFacts CommandFacts() const;
+    // Shows the usual page or the icon bar as the "DummyMode" option says.
+    void ApplyWorkingMode();
+    // The View menu's toggles: asks when the options ask, changes, applies and stores.
+    void ToggleView(TMainCommand command);
+    // The language menu's choice: the language of this account from now on.
+    void ChooseLanguage(const QString& file);
+    // The session was opened from the backup viewer: read-only for good.
+    void SetFromBackupViewer(bool fromBackupViewer);
     // Shows the focused node's fields and comment again.
     void UpdateInfo();
     // The clock of expiry decisions (day numbers); the local time by default.
@@ -81,6 +101,12 @@ public:
 private:
     void BuildLayout();
     void ConnectCommands();
+    void ConnectAccountCommands();
+    void ConnectHelpCommands();
+    void ConnectViewCommands();
+    void SaveOptions();
+    void OpenQuickSearch(const QString& initialText);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Makes operations for the current tree and shows it.
     void InstallTree();
     // The group and record editors on the focused item.
@@ -89,14 +115,12 @@ private:
     void EditItem();
     void FinishEditor(const TTreeResult& result);
     // The password tools of the Tools menu.
-    void InstallTools();
     void ShowPasswordGenerator();
     void ShowPasswordAnalyzer();
     // "Find...", "Find next" and the "Advanced Search" window.
-    void InstallSearch();
     void FindItem(bool next);
     void ShowAdvancedSearch();
-    void GoToFound(TNodeId item);
+    void GoToFound(TNodeId item, const QByteArray& fieldName = {});
     void UpdateStatus();
     void UpdateBookmarksMenu();
     void UpdateCopyFieldsMenu();
@@ -119,7 +143,9 @@ private:
     std::unique_ptr<TTreeSearch> FSearch;
     std::unique_ptr<TSearchContext> FSearchContext;
     QPointer<TfrmAdvancedSearch> FAdvancedSearch;
-    QAction* FFindNext = nullptr;
+    bool FGeneratorOpen = false;
+    QPointer<TfrmQuickSearch> FQuickSearch;
+    bool FFromBackupViewer = false;
     TReadOnlyReload FReload;
     std::function<double()> FNow;
 
@@ -128,6 +154,11 @@ private:
     std::unique_ptr<TKVClipboard> FClipboard;
 
     TMainActions* FActions;
+    TMainToolbar* FToolbar;
+    TAccountCommands* FAccountCommands;
+    QStackedWidget* FPages;
+    TIconBarPage* FIconBar;
+    QTimer* FUpdateControlsTimer;
     TKVTreeView* FView;
     TFieldList* FFields;
     QPlainTextEdit* FComment;

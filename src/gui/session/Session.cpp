@@ -116,17 +116,22 @@ void TSession::InstallCommands() {
         file = window->menuBar()->addMenu(MainText("strFile"));
         file->setObjectName(QStringLiteral("mnuFile"));
     }
-    const auto make = [window](const char* name, const QKeySequence& key) {
+    // The window's command catalogue has the session's commands in its File menu already; a
+    // window without one gets them here.
+    const auto find = [window, file](const char* name, const QKeySequence& key) {
+        if (auto* action = window->findChild<QAction*>(QLatin1String(name)))
+            return action;
         auto* action = new QAction(MainText(name), window);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(key);
         window->addAction(action);
+        file->addAction(action);
         return action;
     };
-    FNewAccount = make("actNewAccount", QKeySequence());
-    FLogoff = make("actLogoff", QKeySequence(QStringLiteral("Ctrl+U")));
-    FLock = make("actLock", QKeySequence(QStringLiteral("Ctrl+L")));
-    FExit = make("actExit", QKeySequence());
+    FNewAccount = find("actNewAccount", QKeySequence());
+    FLogoff = find("actLogoff", QKeySequence(QStringLiteral("Ctrl+U")));
+    FLock = find("actLock", QKeySequence(QStringLiteral("Ctrl+L")));
+    FExit = find("actExit", QKeySequence());
     FLogoff->setToolTip(MainText("stractLogoffHint"));
     FLock->setToolTip(MainText("stractLockHint"));
     // A command that opens a modal dialog runs after the menu has closed.
@@ -135,16 +140,6 @@ void TSession::InstallCommands() {
     connect(FLock, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LockSession); });
     connect(FExit, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::Exit); });
     FNewAccount->setEnabled(static_cast<bool>(RunNewAccountWizard));
-
-    QAction* first = file->actions().value(0);
-    file->insertAction(first, FNewAccount);
-    file->insertSeparator(first);
-    file->insertAction(first, FLogoff);
-    file->insertAction(first, FLock);
-    if (first)
-        file->insertSeparator(first);
-    file->addSeparator();
-    file->addAction(FExit);
 }
 
 void TSession::UpdateTrayMenu() {
@@ -170,6 +165,10 @@ void TSession::UpdateTrayMenu() {
     FTrayMenu->addAction(FTrayLock);
     FTrayMenu->addAction(FTrayLogoff);
     FTrayMenu->addSeparator();
+    if (FState == ssOpen) {
+        FView.FillTrayCommands(*FTrayMenu);
+        FTrayMenu->addSeparator();
+    }
     FTrayMenu->addAction(FTrayExit);
 }
 

@@ -57,6 +57,8 @@ public:
     // Adds the session-independent items of the tray menu (bookmarks and the like) to `menu`;
     // the session adds its own items around them.
     virtual void FillTrayMenu(QMenu& menu) = 0;
+    // Adds the window's commands of the tray menu (help, updates, about) before its last items.
+    virtual void FillTrayCommands(QMenu& menu) { static_cast<void>(menu); }
 };
 
 } // namespace kv

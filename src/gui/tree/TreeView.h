@@ -28,6 +28,8 @@ public:
     void FocusNode(TNodeId id);
 
     bool IsNodeExpanded(TNodeId id) const { return FExpanded.contains(id); }
+    // A node's name is being edited in place.
+    bool IsEditingName() const { return state() == EditingState; }
     void ExpandNode(TNodeId id);
     // The model was reset: opens the remembered branches again and restores the focus.
     void RestoreAfterReset(TNodeId focus);

@@ -26,6 +26,7 @@ public:
 
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
+    QString PrivateFolder() const override { return InstanceFolder(); }
 
     bool HasUserIdentifiers() const override { return true; }
     std::optional<QByteArray> UserIdentity() override;

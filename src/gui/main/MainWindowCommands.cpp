@@ -1,0 +1,460 @@
+// The main window's commands: connecting the catalogue's actions to their work, the enable
+// rules, the View toggles, the language menu, the Tools and search commands and the quick search.
+#include "gui/main/MainWindow.h"
+
+#include "core/commands/MainCommands.h"
+#include "core/commands/ViewToggles.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/storage/OpenAccount.h"
+#include "core/tree/Payload.h"
+#include "gui/main/AboutBox.h"
+#include "gui/main/AccountCommands.h"
+#include "gui/main/FieldList.h"
+#include "gui/main/HelpCommands.h"
+#include "gui/main/IconBarPage.h"
+#include "gui/main/LanguageMenu.h"
+#include "gui/main/MainActions.h"
+#include "gui/main/MainToolbar.h"
+#include "gui/main/QtClipboard.h"
+#include "gui/main/RecordActions.h"
+#include "gui/passgen/PassGenWindow.h"
+#include "gui/passgen/PasswordAnalyzerWindow.h"
+#include "gui/search/AdvancedSearchWindow.h"
+#include "gui/search/FindDialog.h"
+#include "gui/search/QuickSearchBox.h"
+#include "gui/search/SearchContext.h"
+#include "gui/tree/TreeController.h"
+#include "gui/tree/TreeModel.h"
+#include "gui/tree/TreeView.h"
+#include "gui/widgets/QXDialogs.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+
+namespace kv {
+
+namespace {
+
+// How often the enable rules are looked at again while nothing else asks for it.
+constexpr int kUpdateControlsMs = 250;
+
+// A command that opens a modal window runs after its menu has closed.
+void Later(QObject* context, std::function<void()> work) {
+    QTimer::singleShot(0, context, std::move(work));
+}
+
+} // namespace
+
+void TfrmMain::ConnectCommands() {
+    TMainActions& a = *FActions;
+    TTreeController* tree = FTreeController;
+    const auto on = [this](TMainCommand command, std::function<void()> work) {
+        connect(FActions->Action(command), &QAction::triggered, this, std::move(work));
+    };
+    connect(a.actAddFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(false); });
+    connect(a.actAddSubFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(true); });
+    on(mcAddGroup, [this] { Later(this, [this] { AddGroup(); }); });
+    on(mcAddRecord, [this] { Later(this, [this] { AddRecord(); }); });
+    on(mcEdit, [this] { Later(this, [this] { EditItem(); }); });
+    on(mcEditRecord, [this] { Later(this, [this] { EditItem(); }); });
+    connect(a.actDelete, &QAction::triggered, tree, &TTreeController::Delete);
+    connect(a.actDeleteBesideTheTrash, &QAction::triggered, tree, &TTreeController::DeleteBesideTrash);
+    connect(a.actRestore, &QAction::triggered, tree, &TTreeController::Restore);
+    connect(a.actClearTrush, &QAction::triggered, tree, &TTreeController::ClearTrash);
+    connect(a.actEditFolderComment, &QAction::triggered, tree, &TTreeController::EditFolderComment);
+    connect(a.actMoveToFolder, &QAction::triggered, tree, &TTreeController::MoveToFolder);
+    connect(a.actCopyRecord, &QAction::triggered, tree, &TTreeController::MakeCopy);
+    connect(a.actMoveItemUp, &QAction::triggered, tree, &TTreeController::MoveUp);
+    connect(a.actMoveItemDown, &QAction::triggered, tree, &TTreeController::MoveDown);
+    connect(a.actCollapseAll, &QAction::triggered, tree, &TTreeController::CollapseAll);
+    connect(a.actExpandAll, &QAction::triggered, tree, &TTreeController::ExpandAll);
+    connect(a.actSort, &QAction::triggered, tree, &TTreeController::Sort);
+    connect(a.actSortAll, &QAction::triggered, tree, &TTreeController::SortAll);
+    connect(a.actAddToBookmarks, &QAction::triggered, tree, [tree] { tree->SetBookmark(true); });
+    connect(a.actRemoveFromBookmarks, &QAction::triggered, tree, [tree] { tree->SetBookmark(false); });
+    on(mcCopyLogin, [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftLogin); });
+    on(mcCopyPassword, [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftPassword); });
+    on(mcClearClipboard, [this] { FClipboard->ClearAll(); });
+    on(mcRefresh, [this] {
+        if (FContext.Options.DummyMode == 1)
+            FIconBar->SetEntries({}); // the entries arrive with auto-fill
+        else
+            UpdateInfo();
+    });
+    on(mcShowPassgenForm, [this] { Later(this, [this] { ShowPasswordGenerator(); }); });
+    on(mcPasswordAnalyzer, [this] { Later(this, [this] { ShowPasswordAnalyzer(); }); });
+    on(mcSearch, [this] { Later(this, [this] { FindItem(false); }); });
+    on(mcFindNext, [this] { FindItem(true); });
+    on(mcAdvancedSearch, [this] { ShowAdvancedSearch(); });
+    connect(a.CopyFieldsMenu(), &QMenu::aboutToShow, this, &TfrmMain::UpdateCopyFieldsMenu);
+    // Menus show the rules of this moment; the context menu its own.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
+        if (menu != a.TreeMenu())
+            connect(menu, &QMenu::aboutToShow, this, &TfrmMain::UpdateActions);
+    connect(a.TreeMenu(), &QMenu::aboutToShow, this, [this] { FActions->ApplyStates(CommandFacts(), true); });
+    connect(a.TreeMenu(), &QMenu::aboutToHide, this, &TfrmMain::UpdateActions);
+
+    connect(FView, &TKVTreeView::FocusedNodeChanged, this, [this] {
+        UpdateInfo();
+        UpdateActions();
+    });
+    connect(FView, &TKVTreeView::NodeDoubleClicked, this, &TfrmMain::OnTreeDoubleClicked);
+    connect(FView, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const QModelIndex index = FView->indexAt(point);
+        if (index.isValid())
+            FView->setCurrentIndex(index);
+        FActions->TreeMenu()->popup(FView->viewport()->mapToGlobal(point));
+    });
+    FView->installEventFilter(this);
+    FFields->OnCopyRow = [this](const TFieldRow& row) { FRecordActions->CopyRow(FView->FocusedNode(), row); };
+    FFields->OnActivateRow = [this](const TFieldRow& row) { FRecordActions->ActivateRow(FView->FocusedNode(), row); };
+    FFields->DragData = [this](const TFieldRow& row) -> QMimeData* {
+        // A drag carries what the row would copy, marked as a secret like every copy.
+        const TNodeId node = FView->FocusedNode();
+        if (!FTree->IsValid(node))
+            return nullptr;
+        QString text = row.Shown;
+        if (row.Field >= 0)
+            text = UsedFieldValue(MacroRecordOf(*FTree, node), row.Field);
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(TQtClipboardPort::kHintMimeType, QByteArrayLiteral("secret"));
+        return data;
+    };
+    connect(FFields, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::UpdateTaskLinks);
+    connect(FTreeLink, &QLabel::linkActivated, this, [this] { ActivateLink(0); });
+    connect(FLink1, &QLabel::linkActivated, this, [this] { ActivateLink(1); });
+    connect(FLink2, &QLabel::linkActivated, this, [this] { ActivateLink(2); });
+
+    ConnectViewCommands();
+    ConnectAccountCommands();
+    ConnectHelpCommands();
+    FActions->ApplyHotKeys(FContext.Options);
+
+    // The rules are looked at again while the program idles (focus moves, selections in lists).
+    FUpdateControlsTimer = new QTimer(this);
+    FUpdateControlsTimer->setInterval(kUpdateControlsMs);
+    connect(FUpdateControlsTimer, &QTimer::timeout, this, [this] {
+        if (isVisible() && !QApplication::activePopupWidget())
+            UpdateActions();
+    });
+    FUpdateControlsTimer->start();
+}
+
+void TfrmMain::ConnectViewCommands() {
+    for (TMainCommand command :
+         {mcWebStyle, mcFlatToolbarButtons, mcToolbarCaptionsBottom, mcToolbarCaptionsRight, mcToolbarDoNotShowCaptions,
+          mcShowStatusBar, mcStayOnTop, mcToolbarEnabled, mcSwitchToDummyMode})
+        connect(FActions->Action(command), &QAction::triggered, this,
+                [this, command] { Later(this, [this, command] { ToggleView(command); }); });
+    FIconBar->OnEdit = [this](const TIconBarEntry& entry) {
+        if (!FTree->IsValid(entry.Record))
+            return;
+        FView->FocusNode(entry.Record);
+        EditItem();
+    };
+    // The language menu is built when the menu bar first opens after a log-on.
+    connect(FActions->OptionsMenu(), &QMenu::aboutToShow, this, [this] {
+        FillLanguageMenu(*FActions->LanguageMenu(), FContext.Options.Language,
+                         [this](const QString& file) { ChooseLanguage(file); });
+    });
+}
+
+void TfrmMain::ConnectAccountCommands() {
+    TAccountCommands& account = *FAccountCommands;
+    account.AskMasterPassword = [this] { return AskMasterPassword(); };
+    account.SaveTreeWithBackup = [this] { return SaveTreeNow(true); };
+    account.SavePendingTree = [this] { SavePendingTree(); };
+    account.CopySecret = [this](const QString& text) {
+        FClipboard->PutText(text, FContext.Options.ClipBoardClearInterval);
+    };
+    account.ReloadTree = [this] {
+        // Another copy saved the file: load it into a new tree and take it only when it loads,
+        // at the same place in the tree.
+        const TNodeId focused = FView->FocusedNode();
+        const int index = FTree->IsValid(focused) ? FTree->PreOrderIndex(focused) : -1;
+        auto fresh = std::make_unique<TKVTree>();
+        try {
+            kv::LoadTree(*fresh, FContext.Account, FContext.Plugins);
+        } catch (const std::exception& error) {
+            QXDialogs::Error(QString::fromUtf8(error.what()), this);
+            return false;
+        }
+        FTree = std::move(fresh);
+        InstallTree();
+        ClearControls();
+        const TNodeId again = FTree->NodeAtPreOrderIndex(index);
+        if (FTree->IsValid(again))
+            FView->FocusNode(again);
+        return true;
+    };
+    account.OnReadOnlyChanged = [this](bool) {
+        // Icons and drops follow the mode; the focused item stays.
+        const TNodeId focused = FView->FocusedNode();
+        FTreeController->Model().Reset();
+        FView->RestoreAfterReset(focused);
+        UpdateInfo();
+        UpdateActions();
+    };
+    const std::pair<TMainCommand, void (TAccountCommands::*)()> commands[] = {
+        {mcReadOnly, &TAccountCommands::ToggleReadOnly},
+        {mcChangePasswordHint, &TAccountCommands::ChangeHint},
+        {mcChangeMasterPassword, &TAccountCommands::ChangeMasterPassword},
+        {mcUpdateAutoLoginPassword, &TAccountCommands::UpdateAutoLoginPassword},
+        {mcCopyAccountFiles, &TAccountCommands::CopyAccountFiles},
+        {mcCreateAccauntShortCut, &TAccountCommands::CreateDesktopShortcut},
+        {mcOpenAccountFolder, &TAccountCommands::OpenAccountFolder},
+        {mcOpenBackupsFolder, &TAccountCommands::OpenBackupsFolder},
+    };
+    for (const auto& [command, work] : commands)
+        connect(FActions->Action(command), &QAction::triggered, this, [this, work = work] {
+            Later(this, [this, work] {
+                (FAccountCommands->*work)();
+                UpdateActions();
+            });
+        });
+}
+
+void TfrmMain::ConnectHelpCommands() {
+    TPlatform& platform = FContext.Platform;
+    const TFolders& folders = FContext.Folders;
+    const auto on = [this](TMainCommand command, std::function<void()> work) {
+        connect(FActions->Action(command), &QAction::triggered, this, std::move(work));
+    };
+    on(mcShowHelp, [&platform, &folders] { ShowHelp(folders, platform); });
+    on(mcSupport, [&platform] { OpenSupport(platform); });
+    on(mcProgramSite, [&platform] { OpenProgramSite(platform); });
+    on(mcFeedback, [&platform] { SendFeedback(platform, false); });
+    on(mcReportError, [&platform] { SendFeedback(platform, true); });
+    on(mcCheckUpdates, [&platform] { CheckForUpdates(platform); });
+    on(mcShowAboutBox, [this] { ShowAboutBox(this); });
+}
+
+// ---- the enable rules ---------------------------------------------------------------------
+
+TCommandFacts TfrmMain::CommandFacts() const {
+    const TOptions& options = FContext.Options;
+    TCommandFacts facts;
+    const TNodeId node = FView->FocusedNode();
+    if (FOps)
+        facts.Node = CollectNodeFacts(*FTree, *FOps, node);
+    facts.TreeHasNodes = !FTree->IsEmpty();
+    // Delete works on the tree unless another list or the comment pane has the focus (menus
+    // and toolbar buttons leave it where it was).
+    const QWidget* focus = QApplication::focusWidget();
+    facts.TreeFocused = !focus || !(focus == FFields || focus == FComment || FIconBar->isAncestorOf(focus));
+    facts.EditingName = FView->IsEditingName();
+    facts.ReadOnly = options.ReadOnly;
+    facts.FromBackupViewer = FFromBackupViewer;
+    facts.IconBarMode = options.DummyMode == 1;
+    facts.IconListSelection = FIconBar->ListHasFocusAndSelection();
+    facts.Portable = FContext.Folders.Portable;
+    facts.HasUserIdentifiers = FContext.Platform.HasUserIdentifiers();
+    facts.AutoLogonAccount = FContext.Account.Type() == atAutoLogon;
+    facts.BiometricAccount = FContext.Account.Type() == atBiometric;
+    facts.WindowEnabled = isEnabled();
+    facts.HasSearchText = FSearchContext && CanFindNext(*FSearchContext);
+    facts.GeneratorOpen = FGeneratorOpen;
+    facts.ToolbarEnabled = options.ToolbarEnabled;
+    facts.FlatToolbarButtons = options.FlatToolbarButtons;
+    facts.ToolbarCaptionsStyle = options.ToolbarCaptionsStyle;
+    facts.WebStyle = options.WebStyle;
+    facts.ShowStatusBar = options.ShowStatusBar;
+    facts.StayOnTop = options.StayOnTop;
+    facts.ShowPanel = options.ShowPanel;
+    return facts;
+}
+
+void TfrmMain::UpdateActions() {
+    const TCommandFacts facts = CommandFacts();
+    FActions->ApplyStates(facts);
+    const bool folder = facts.Node.HasNode && facts.Node.Kind == nkFolder;
+    FActions->actEdit->setText(folder ? Text("strRename")
+                                      : GetText(QStringLiteral("frmMain"), QStringLiteral("actEdit")));
+    FToolbar->UpdateAddButton();
+    UpdateTaskLinks();
+}
+
+void TfrmMain::UpdateCopyFieldsMenu() {
+    QMenu* menu = FActions->CopyFieldsMenu();
+    menu->clear();
+    const TNodeId node = FView->FocusedNode();
+    if (!FTree->IsValid(node) || FTree->Kind(node) != nkRecord)
+        return;
+    const TGroupFields& fields = FTree->GroupFields(node);
+    for (int i = 0; i < fields.Count(); ++i) {
+        if (!FTree->HasFieldValue(node, i))
+            continue;
+        QAction* item = menu->addAction(QString::fromUtf8(fields.Names[i]).replace(u'&', QStringLiteral("&&")));
+        connect(item, &QAction::triggered, this, [this, node, i] { FRecordActions->CopyField(node, i); });
+    }
+}
+
+// ---- view toggles and the working mode ------------------------------------------------------
+
+void TfrmMain::SaveOptions() {
+    if (!FContext.Options.ReadOnly)
+        FContext.Options.Save(FContext.Account.SettingsFile());
+}
+
+void TfrmMain::ToggleView(TMainCommand command) {
+    TOptions& options = FContext.Options;
+    if (ViewToggleAsksMasterPassword(options, command) && !AskMasterPassword()) {
+        UpdateActions(); // the check mark goes back
+        return;
+    }
+    ToggleViewOption(options, command);
+    if (command == mcSwitchToDummyMode) {
+        // The working mode is stored at once, both ways.
+        ApplyWorkingMode();
+        SaveOptions();
+    } else if (command == mcShowStatusBar) {
+        statusBar()->setVisible(options.ShowStatusBar);
+        SaveOptions();
+    } else {
+        ApplyViewOptions();
+        SaveOptions();
+    }
+    UpdateActions();
+}
+
+void TfrmMain::ApplyWorkingMode() {
+    const bool iconBar = FContext.Options.DummyMode == 1;
+    FPages->setCurrentIndex(iconBar ? 1 : 0);
+    FToolbar->setVisible(!iconBar && FContext.Options.ToolbarEnabled);
+    if (iconBar)
+        FIconBar->SetEntries({});
+    else
+        FView->setFocus();
+    UpdateActions();
+}
+
+void TfrmMain::ChooseLanguage(const QString& file) {
+    QApplication::processEvents();
+    FContext.Options.Language = file;
+    if (const std::shared_ptr<TLanguage> language = Language())
+        language->SetCurrentLanguage(file);
+    SaveOptions();
+    BroadcastLanguageChange(this);
+    // Translates this window, rebuilds the bookmark menus and redraws the tree.
+    ApplyViewOptions();
+}
+
+void TfrmMain::SetFromBackupViewer(bool fromBackupViewer) {
+    FFromBackupViewer = fromBackupViewer;
+    FAccountCommands->FromBackupViewer = fromBackupViewer;
+    UpdateActions();
+}
+
+// ---- tools and search ---------------------------------------------------------------------
+
+void TfrmMain::ShowPasswordGenerator() {
+    if (FGeneratorOpen)
+        return;
+    TPassGenContext context{FContext.Account.SettingsFile(), FContext.Options.ReadOnly,
+                            FContext.Platform.PrivateFolder()};
+    FGeneratorOpen = true;
+    UpdateActions();
+    kv::ShowPasswordGenerator(context, this);
+    FGeneratorOpen = false;
+    UpdateActions();
+}
+
+void TfrmMain::ShowPasswordAnalyzer() {
+    if (!FTree)
+        return;
+    TfrmPasswordAnalyzer analyzer(*FTree, this);
+    // "Edit" opens the record editor on the row's record; the list is filled again afterwards.
+    analyzer.OnEditRecord = [this](TNodeId record) {
+        if (!FTree->IsValid(record) || FContext.Options.ReadOnly)
+            return;
+        FView->FocusNode(record);
+        EditItem();
+    };
+    analyzer.exec();
+}
+
+void TfrmMain::FindItem(bool next) {
+    if (!FSearchContext)
+        return;
+    FSearchContext->ReadOnly = FContext.Options.ReadOnly;
+    const TFindResult result = next ? FindNext(*FSearchContext, this) : RunFindDialog(*FSearchContext, this);
+    if (result.Found())
+        GoToFound(result.Item, result.FieldName);
+    UpdateActions();
+}
+
+void TfrmMain::ShowAdvancedSearch() {
+    if (!FSearchContext)
+        return;
+    if (!FAdvancedSearch) {
+        FSearchContext->ReadOnly = FContext.Options.ReadOnly;
+        FAdvancedSearch = new TfrmAdvancedSearch(*FSearchContext, this);
+        FAdvancedSearch->OnGoToItem = [this](TNodeId item) { GoToFound(item); };
+    }
+    FAdvancedSearch->show();
+    FAdvancedSearch->raise();
+    FAdvancedSearch->activateWindow();
+}
+
+void TfrmMain::GoToFound(TNodeId item, const QByteArray& fieldName) {
+    if (!FTree->IsValid(item))
+        return;
+    FView->FocusNode(item);
+    UpdateInfo();
+    // A match in a field selects that field's row.
+    if (fieldName.isEmpty() || FTree->Kind(item) != nkRecord)
+        return;
+    const QString caption = QString::fromUtf8(fieldName);
+    for (int i = 0; i < FFields->RowCount(); ++i)
+        if (FFields->Row(i).Field >= 0 && FFields->Row(i).Caption == caption) {
+            FFields->SelectRow(i);
+            break;
+        }
+}
+
+void TfrmMain::OpenQuickSearch(const QString& initialText) {
+    if (FQuickSearch || FTree->IsEmpty())
+        return;
+    FQuickSearch = new TfrmQuickSearch(*FTree, FView->FocusedNode(), Text("strSearchCaption"), initialText, this);
+    FQuickSearch->OnFocusItem = [this](TNodeId item) {
+        if (FTree->IsValid(item))
+            FView->FocusNode(item);
+    };
+    FQuickSearch->OnClosed = [this] { FView->setFocus(); };
+    FQuickSearch->ShowUnder(FView);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Alt with a letter or a digit opens the quick search in the tree, the key its first
+    // character.
+    if (watched == FView && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool letterOrDigit = (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) ||
+                                   (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9);
+        if (mods == (Qt::ControlModifier | Qt::AltModifier) && letterOrDigit) {
+            const QString text = key->text().isEmpty() || !key->text().at(0).isLetterOrNumber()
+                                     ? QString(QChar(key->key())).toLower()
+                                     : key->text();
+            OpenQuickSearch(text);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace kv
