@@ -41,6 +41,8 @@ QIcon AboutIcon() {
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(kSection);
     setWindowTitle(QStringLiteral("About Korvane"));
+    // A fixed box: a title and a close button, nothing to maximise.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto* picture = NewLabel(QString(), "imgIcon", this);
     const QIcon icon = AboutIcon();
