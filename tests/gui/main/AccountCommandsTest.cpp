@@ -10,6 +10,7 @@
 #include "core/storage/PluginHost.h"
 #include "core/tree/Payload.h"
 #include "core/tree/Tree.h"
+#include "gui/GuiFixture.h"
 #include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/widgets/QXDialogs.h"
 #include "platform/fake/FakeDesktopIntegration.h"
@@ -39,7 +40,7 @@ const QByteArray kIdentity = QByteArrayLiteral("\x01\x05\x00\x00\x00\x00\x00\x05
 class AccountCommandsTest : public ::testing::Test {
 protected:
     AccountCommandsTest()
-        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
+        : FFolders(kvtest::MakeTestFolders(FDir.path() + QLatin1Char('/'))),
           FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FOptions(FFolders), FGlobal(FFolders),
           FPlatform(FFolders), FContext{FAccount, FPlugins, FOptions, FGlobal, FFolders, FPlatform} {
         auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
@@ -80,17 +81,6 @@ protected:
         FCommands.reset();
         QXDialogs::ResetScript();
         SetLanguage(nullptr);
-    }
-
-    static TFolders MakeFolders(const QString& root) {
-        TFolders folders;
-        folders.Program = root + QStringLiteral("program/");
-        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
-        folders.Plugins = folders.Program;
-        folders.Data = root + QStringLiteral("data/");
-        folders.Documents = root + QStringLiteral("documents/");
-        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
-        return folders;
     }
 
     // Writes the account file as another copy would: a group "Web" with one record.

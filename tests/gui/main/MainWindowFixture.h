@@ -9,6 +9,7 @@
 #include "core/storage/PluginHost.h"
 #include "core/tree/Payload.h"
 #include "core/tree/Tree.h"
+#include "gui/GuiFixture.h"
 #include "gui/main/MainContext.h"
 #include "gui/main/MainWindow.h"
 #include "gui/tree/TreeView.h"
@@ -74,7 +75,7 @@ struct TSampleNodes {
 class TMainWindowFixture : public ::testing::Test {
 protected:
     TMainWindowFixture()
-        : FFolders(MakeFolders(FDir.path() + QLatin1Char('/'))),
+        : FFolders(kvtest::MakeTestFolders(FDir.path() + QLatin1Char('/'))),
           FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FOptions(FFolders), FGlobal(FFolders),
           FPlatform(FFolders), FContext{FAccount, FPlugins, FOptions, FGlobal, FFolders, FPlatform} {
         auto language = std::make_shared<kv::TLanguage>(QStringLiteral(KORVANE_RESOURCES_DIR "/Language/"));
@@ -91,17 +92,6 @@ protected:
         FWindow.reset();
         kv::QXDialogs::ResetScript();
         kv::SetLanguage(nullptr);
-    }
-
-    static kv::TFolders MakeFolders(const QString& root) {
-        kv::TFolders folders;
-        folders.Program = root + QStringLiteral("program/");
-        folders.Resources = QStringLiteral(KORVANE_RESOURCES_DIR "/");
-        folders.Plugins = folders.Program;
-        folders.Data = root + QStringLiteral("data/");
-        folders.Documents = root + QStringLiteral("documents/");
-        QDir().mkpath(folders.Data + QStringLiteral("Accounts"));
-        return folders;
     }
 
     // Fixed "now" for expiry: day 45000.
