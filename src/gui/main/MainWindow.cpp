@@ -10,7 +10,6 @@
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
 #include "core/tree/ExpandedState.h"
-#include "core/tree/GroupLinking.h"
 #include "core/tree/Payload.h"
 #include "core/tree/TreeSort.h"
 #include "gui/editors/EditorContext.h"
@@ -245,9 +244,6 @@ void TfrmMain::InstallTree() {
         FSortItem = item;
         FSortTimer->start();
     });
-    FOps->SetGroupTransfer([this](TKVTree& tree, TNodeId item, TNodeId target, bool copy) {
-        return GroupTransfer(tree, item, target, copy);
-    });
     TPassGenContext passGen{FContext.Account.SettingsFile(), FContext.Options.ReadOnly,
                             FContext.Platform.PrivateFolder()};
     FEditors.reset(new TEditorContext{
@@ -319,28 +315,6 @@ void TfrmMain::FinishEditor(const TTreeResult& result) {
     if (!result.Abandoned)
         FTreeController->Refresh(result.Focus);
     UpdateInfo();
-}
-
-bool TfrmMain::GroupTransfer(TKVTree& tree, TNodeId item, TNodeId target, bool copy) {
-    TGroupTransferHooks hooks;
-    // The links dialog is not here yet: a move that needs a decision is refused with a
-    // message, one that links every field by itself goes ahead.
-    hooks.DecideLinks = [this](TFieldsLinks&) {
-        QXDialogs::Error(Text("msgMoveNeedsFieldLinks"), this);
-        return false;
-    };
-    hooks.Warn = [this](const TGroupMessage& warning) { QXDialogs::Warning(warning.Text(), this); };
-    std::unique_ptr<QXDialogs::TWaitWindow> wait;
-    hooks.ProgressBegin = [this, &wait](const QString& text) { wait = QXDialogs::ShowWait(text, this); };
-    hooks.ProgressEnd = [&wait] { wait.reset(); };
-    hooks.SortContainer = [&tree](TNodeId container) { SortChildren(tree, container, false); };
-    const TGroupTransferResult result = TransferToGroup(tree, item, target, {copy, true, !copy}, hooks, FStoreKey);
-    if (result.Done && result.NewItem != kNoNode)
-        QTimer::singleShot(0, this, [this, node = result.NewItem] {
-            if (FTree->IsValid(node))
-                FView->FocusNode(node);
-        });
-    return result.Done;
 }
 
 bool TfrmMain::LoadTree() {

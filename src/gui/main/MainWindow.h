@@ -129,7 +129,6 @@ private:
     void OnReloadTimer();
     bool AskMasterPassword();
     bool Save(bool makeBackup);
-    bool GroupTransfer(TKVTree& tree, TNodeId item, TNodeId target, bool copy);
     void ActivateLink(int link);
     void AddBookmarkItems(QMenu& menu, int clickAction);
     QString Text(const char* key) const;
