@@ -151,12 +151,17 @@ void MaskValue(QByteArray& value, const TMaskKeys& keys) {
         return;
     char* bytes = value.data();
     const qsizetype size = value.size();
+    // A running key index instead of a division per byte: searches unmask every password.
     for (const QByteArray* key : {&keys.TimeKey, &keys.RandomKey}) {
         const qsizetype keySize = key->size();
         if (keySize == 0)
             continue;
-        for (qsizetype i = 0; i < size; ++i)
-            bytes[i] = char(bytes[i] ^ key->at(i % keySize));
+        const char* keyBytes = key->constData();
+        for (qsizetype i = 0, k = 0; i < size; ++i) {
+            bytes[i] = char(bytes[i] ^ keyBytes[k]);
+            if (++k == keySize)
+                k = 0;
+        }
     }
 }
 

@@ -201,3 +201,13 @@ TEST_F(TreeTest, ExpiredCountSkipsTrashesAndBookmarksIncludeThem) {
 }
 
 } // namespace
+
+// The payload writer refuses a trash that is not its group's last child; the tree never makes
+// one, so that refusal stays a last line of defence.
+TEST_F(TreeTest, TheTrashStaysLastWhateverTheCaller) {
+    EXPECT_THROW(FTree.MoveNode(FTrash, FWeb, 0), std::logic_error);
+    FTree.InsertNode(FWeb, FTree.ChildCount(FWeb), Item(nkFolder, "After"));
+    FTree.MoveNode(FA, FWeb, FTree.ChildCount(FWeb));
+    ExpectConsistent();
+    EXPECT_EQ(FTree.Children(FWeb).back(), FTrash);
+}
