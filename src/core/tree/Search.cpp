@@ -1,8 +1,10 @@
 #include "core/tree/Search.h"
 
 #include "core/settings/IniFile.h"
+#include "core/util/SecureMemory.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <array>
@@ -145,6 +147,9 @@ TFindResult TTreeSearch::Find(const TTreeViewSearchOptions& options, double now)
     // Field names are the group's: compare them once per group.
     TNodeId namesGroup = kNoNode;
     std::array<bool, kMaxFields> fieldNameMatches{};
+    // Unmasked passwords pass through one buffer, wiped when the walk ends.
+    QByteArray scratch;
+    const auto wipe = qScopeGuard([&scratch] { WipeBytes(scratch); });
 
     try {
         bool firstItem = true;
@@ -173,7 +178,7 @@ TFindResult TTreeSearch::Find(const TTreeViewSearchOptions& options, double now)
                     if (!FTree.HasFieldValue(id, i))
                         continue;
                     if ((options.InFieldNames && fieldNameMatches[i]) ||
-                        (options.InFieldValues && matches(FTree.FieldValue(id, i)))) {
+                        (options.InFieldValues && matches(FTree.FieldValueView(id, i, scratch)))) {
                         result.Item = id;
                         result.FieldName = fields.Names[i];
                         FPosition = i;

@@ -1,6 +1,7 @@
 #include "core/tree/Tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include <sodium.h>
@@ -316,6 +317,22 @@ QByteArray TKVTree::FieldValue(TNodeId id, int index) const {
         MaskValue(value, FKeys);
     }
     return value;
+}
+
+const QByteArray& TKVTree::FieldValueView(TNodeId id, int index, QByteArray& scratch) const {
+    static const QByteArray kEmpty;
+    const TNode& node = NodeRef(id);
+    if (node.Kind != nkRecord || index < 0 || index >= node.Values.size())
+        return kEmpty;
+    const QByteArray& stored = node.Values[index];
+    if (!IsMaskedFieldType(GroupFields(id).Types[size_t(index)]))
+        return stored;
+    // Byte copy into the scratch's own storage: it never shares a stored value, so no
+    // allocation once it is large enough.
+    scratch.resize(stored.size());
+    std::memcpy(scratch.data(), stored.constData(), size_t(stored.size()));
+    MaskValue(scratch, FKeys);
+    return scratch;
 }
 
 TUnmaskedEntry TKVTree::Entry(TNodeId id) const {

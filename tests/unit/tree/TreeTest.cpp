@@ -211,3 +211,13 @@ TEST_F(TreeTest, TheTrashStaysLastWhateverTheCaller) {
     ExpectConsistent();
     EXPECT_EQ(FTree.Children(FWeb).back(), FTrash);
 }
+
+TEST_F(TreeTest, FieldValueViewGivesTheUnmaskedValuesWithoutCopies) {
+    QByteArray scratch;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(FTree.FieldValueView(FR, i, scratch), FTree.FieldValue(FR, i)) << i;
+    EXPECT_EQ(FTree.FieldValueView(FR, 1, scratch), QByteArray("s3cr\xC3\xA9t"));
+    EXPECT_EQ(&FTree.FieldValueView(FR, 1, scratch), &scratch) << "a password is unmasked into the scratch";
+    EXPECT_NE(&FTree.FieldValueView(FR, 0, scratch), &scratch) << "a plain value is the stored one";
+    EXPECT_EQ(FTree.FieldValue(FR, 1), QByteArray("s3cr\xC3\xA9t")) << "the stored value stays masked";
+}
