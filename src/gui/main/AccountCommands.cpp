@@ -1,5 +1,6 @@
 #include "gui/main/AccountCommands.h"
 
+#include "core/commands/MainCommands.h"
 #include "core/login/AutoLogon.h"
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
@@ -53,11 +54,16 @@ bool TAccountCommands::Save() const {
     return SaveTreeWithBackup && SaveTreeWithBackup();
 }
 
-// ---- read-only mode ---------------------------------------------------------------------
-
-bool TAccountCommands::ReadOnlyChecked() const {
-    return FromBackupViewer || FContext.Options.ReadOnly;
+void TAccountCommands::FillCommandFacts(TCommandFacts& facts) const {
+    facts.ReadOnly = FContext.Options.ReadOnly;
+    facts.FromBackupViewer = FromBackupViewer;
+    facts.Portable = FContext.Folders.Portable;
+    facts.HasUserIdentifiers = FContext.Platform.HasUserIdentifiers();
+    facts.AutoLogonAccount = FContext.Account.Type() == atAutoLogon;
+    facts.BiometricAccount = FContext.Account.Type() == atBiometric;
 }
+
+// ---- read-only mode ---------------------------------------------------------------------
 
 void TAccountCommands::ToggleReadOnly() {
     if (FromBackupViewer)
@@ -84,10 +90,6 @@ void TAccountCommands::ToggleReadOnly() {
 }
 
 // ---- hint and master password -----------------------------------------------------------
-
-bool TAccountCommands::CanChangeAccount() const {
-    return !FContext.Options.ReadOnly;
-}
 
 void TAccountCommands::ChangeHint() {
     if (FContext.Options.ReadOnly)
@@ -130,16 +132,10 @@ void TAccountCommands::ChangeMasterPassword() {
     WipeBytes(*password);
 }
 
-bool TAccountCommands::UpdateAutoLoginPasswordVisible() const {
-    return FContext.Platform.HasUserIdentifiers();
-}
-
-bool TAccountCommands::CanUpdateAutoLoginPassword() const {
-    return !FContext.Options.ReadOnly && FContext.Account.Type() == atAutoLogon;
-}
-
 void TAccountCommands::UpdateAutoLoginPassword() {
-    if (!CanUpdateAutoLoginPassword())
+    TCommandFacts facts;
+    FillCommandFacts(facts);
+    if (!CommandState(mcUpdateAutoLoginPassword, facts).Enabled)
         return;
     const QXDialogs::TDialogAnswer answer =
         QXDialogs::PasswordPrompt(Text("strMasterPassword"), Text("strMasterPassword"), FParent);
@@ -213,10 +209,6 @@ void TAccountCommands::CreateDesktopShortcut() {
 void TAccountCommands::OpenAccountFolder() {
     if (!FContext.Platform.OpenPath(FContext.Account.Folder()))
         QXDialogs::Error(Text("msgErrorExploreFolder"), FParent);
-}
-
-bool TAccountCommands::OpenBackupsFolderVisible() const {
-    return !FContext.Folders.Portable;
 }
 
 void TAccountCommands::OpenBackupsFolder() {

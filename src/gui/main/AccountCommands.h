@@ -15,6 +15,7 @@ class QWidget;
 namespace kv {
 
 class TDesktopIntegration;
+struct TCommandFacts;
 
 // The main window's commands on the account as a whole: read-only mode, the hint, the master
 // password, the auto-logon password, copies of the account's files, the desktop launcher and
@@ -67,15 +68,11 @@ public:
     void OpenAccountFolder();
     void OpenBackupsFolder();
 
-    // --- what the command catalogue shows ---
+    // --- what the command rules look at ---
 
-    bool ReadOnlyChecked() const;
-    bool ReadOnlyEnabled() const { return !FromBackupViewer; }
-    // actChangeMasterPassword, actChangePasswordHint: not read-only.
-    bool CanChangeAccount() const;
-    bool UpdateAutoLoginPasswordVisible() const;
-    bool CanUpdateAutoLoginPassword() const;
-    bool OpenBackupsFolderVisible() const;
+    // The session's account facts: read-only, backup viewer, portable copy, user identifiers
+    // and the account's type. The rules themselves are the core's (CommandState).
+    void FillCommandFacts(TCommandFacts& facts) const;
 
 private:
     QString Text(const char* key) const;

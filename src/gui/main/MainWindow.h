@@ -101,6 +101,8 @@ public:
 private:
     void BuildLayout();
     void ConnectCommands();
+    // Runs `work` when the command is chosen.
+    void OnCommand(TMainCommand command, std::function<void()> work);
     void ConnectAccountCommands();
     void ConnectHelpCommands();
     void ConnectViewCommands();
@@ -144,7 +146,6 @@ private:
     QPointer<TfrmAdvancedSearch> FAdvancedSearch;
     bool FGeneratorOpen = false;
     QPointer<TfrmQuickSearch> FQuickSearch;
-    bool FFromBackupViewer = false;
     TReadOnlyReload FReload;
     std::function<double()> FNow;
 

@@ -61,9 +61,7 @@ void Later(QObject* context, std::function<void()> work) {
 void TfrmMain::ConnectCommands() {
     TMainActions& a = *FActions;
     TTreeController* tree = FTreeController;
-    const auto on = [this](TMainCommand command, std::function<void()> work) {
-        connect(FActions->Action(command), &QAction::triggered, this, std::move(work));
-    };
+    const auto on = [this](TMainCommand command, std::function<void()> work) { OnCommand(command, std::move(work)); };
     connect(a.actAddFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(false); });
     connect(a.actAddSubFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(true); });
     on(mcAddGroup, [this] { Later(this, [this] { AddGroup(); }); });
@@ -154,6 +152,10 @@ void TfrmMain::ConnectCommands() {
     FUpdateControlsTimer->start();
 }
 
+void TfrmMain::OnCommand(TMainCommand command, std::function<void()> work) {
+    connect(FActions->Action(command), &QAction::triggered, this, std::move(work));
+}
+
 void TfrmMain::ConnectViewCommands() {
     for (TMainCommand command :
          {mcWebStyle, mcFlatToolbarButtons, mcToolbarCaptionsBottom, mcToolbarCaptionsRight, mcToolbarDoNotShowCaptions,
@@ -220,7 +222,7 @@ void TfrmMain::ConnectAccountCommands() {
         {mcOpenBackupsFolder, &TAccountCommands::OpenBackupsFolder},
     };
     for (const auto& [command, work] : commands)
-        connect(FActions->Action(command), &QAction::triggered, this, [this, work = work] {
+        OnCommand(command, [this, work = work] {
             Later(this, [this, work] {
                 (FAccountCommands->*work)();
                 UpdateActions();
@@ -231,9 +233,7 @@ void TfrmMain::ConnectAccountCommands() {
 void TfrmMain::ConnectHelpCommands() {
     TPlatform& platform = FContext.Platform;
     const TFolders& folders = FContext.Folders;
-    const auto on = [this](TMainCommand command, std::function<void()> work) {
-        connect(FActions->Action(command), &QAction::triggered, this, std::move(work));
-    };
+    const auto on = [this](TMainCommand command, std::function<void()> work) { OnCommand(command, std::move(work)); };
     on(mcShowHelp, [&platform, &folders] { ShowHelp(folders, platform); });
     on(mcSupport, [&platform] { OpenSupport(platform); });
     on(mcProgramSite, [&platform] { OpenProgramSite(platform); });
@@ -257,14 +257,9 @@ TCommandFacts TfrmMain::CommandFacts() const {
     const QWidget* focus = QApplication::focusWidget();
     facts.TreeFocused = !focus || !(focus == FFields || focus == FComment || FIconBar->isAncestorOf(focus));
     facts.EditingName = FView->IsEditingName();
-    facts.ReadOnly = options.ReadOnly;
-    facts.FromBackupViewer = FFromBackupViewer;
+    FAccountCommands->FillCommandFacts(facts);
     facts.IconBarMode = options.DummyMode == 1;
     facts.IconListSelection = FIconBar->ListHasFocusAndSelection();
-    facts.Portable = FContext.Folders.Portable;
-    facts.HasUserIdentifiers = FContext.Platform.HasUserIdentifiers();
-    facts.AutoLogonAccount = FContext.Account.Type() == atAutoLogon;
-    facts.BiometricAccount = FContext.Account.Type() == atBiometric;
     facts.WindowEnabled = isEnabled();
     facts.HasSearchText = FSearchContext && CanFindNext(*FSearchContext);
     facts.GeneratorOpen = FGeneratorOpen;
@@ -333,12 +328,16 @@ void TfrmMain::ToggleView(TMainCommand command) {
 
 void TfrmMain::ApplyWorkingMode() {
     const bool iconBar = FContext.Options.DummyMode == 1;
-    FPages->setCurrentIndex(iconBar ? 1 : 0);
     FToolbar->setVisible(!iconBar && FContext.Options.ToolbarEnabled);
-    if (iconBar)
-        FIconBar->SetEntries({});
-    else
-        FView->setFocus();
+    // Applying the view options again leaves the page, its list and the focus alone.
+    const int page = iconBar ? 1 : 0;
+    if (FPages->currentIndex() != page) {
+        FPages->setCurrentIndex(page);
+        if (iconBar)
+            FIconBar->SetEntries({});
+        else
+            FView->setFocus();
+    }
     UpdateActions();
 }
 
@@ -354,7 +353,6 @@ void TfrmMain::ChooseLanguage(const QString& file) {
 }
 
 void TfrmMain::SetFromBackupViewer(bool fromBackupViewer) {
-    FFromBackupViewer = fromBackupViewer;
     FAccountCommands->FromBackupViewer = fromBackupViewer;
     UpdateActions();
 }

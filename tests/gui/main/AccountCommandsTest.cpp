@@ -1,5 +1,6 @@
 #include "gui/main/AccountCommands.h"
 
+#include "core/commands/MainCommands.h"
 #include "core/login/AutoLogon.h"
 #include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
@@ -39,6 +40,12 @@ const QByteArray kIdentity = QByteArrayLiteral("\x01\x05\x00\x00\x00\x00\x00\x05
 // the tree is saved and loaded with the real storage, questions are answered by script.
 class AccountCommandsTest : public ::testing::Test {
 protected:
+    // The catalogue's state of a command for this session's account facts.
+    TCommandState State(TMainCommand command) const {
+        TCommandFacts facts;
+        FCommands->FillCommandFacts(facts);
+        return CommandState(command, facts);
+    }
     AccountCommandsTest()
         : FFolders(kvtest::MakeTestFolders(FDir.path() + QLatin1Char('/'))),
           FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FOptions(FFolders), FGlobal(FFolders),
@@ -157,7 +164,7 @@ TEST_F(AccountCommandsTest, ReadOnlyRoundTripAsksOnlyWhenLeavingAndReloadsAChang
     };
     FCommands->ToggleReadOnly();
     EXPECT_TRUE(FOptions.ReadOnly);
-    EXPECT_TRUE(FCommands->ReadOnlyChecked());
+    EXPECT_TRUE(State(mcReadOnly).Checked);
     EXPECT_FALSE(FAccount.IsAccountFileLocked());
     EXPECT_TRUE(QFileInfo::exists(FAccount.SettingsFile())) << "options stored on the way in";
     EXPECT_EQ(questions, 0);
@@ -209,8 +216,8 @@ TEST_F(AccountCommandsTest, BackupViewerSessionStaysReadOnly) {
     FOptions.ReadOnly = true;
     FAccount.UnlockAccountFile();
     FCommands->FromBackupViewer = true;
-    EXPECT_TRUE(FCommands->ReadOnlyChecked());
-    EXPECT_FALSE(FCommands->ReadOnlyEnabled());
+    EXPECT_TRUE(State(mcReadOnly).Checked);
+    EXPECT_FALSE(State(mcReadOnly).Enabled);
     FCommands->ToggleReadOnly();
     EXPECT_TRUE(FOptions.ReadOnly);
     EXPECT_FALSE(FAccount.IsAccountFileLocked());
@@ -282,8 +289,8 @@ TEST_F(AccountCommandsTest, MasterPasswordChangeIsRefusedForDerivedPasswords) {
 TEST_F(AccountCommandsTest, AutoLogonPasswordUpdate) {
     const QByteArray derived = *DeriveAutoLogonPassword(kIdentity);
     FAccount.SetType(atAutoLogon);
-    EXPECT_TRUE(FCommands->UpdateAutoLoginPasswordVisible());
-    EXPECT_TRUE(FCommands->CanUpdateAutoLoginPassword());
+    EXPECT_TRUE(State(mcUpdateAutoLoginPassword).Visible);
+    EXPECT_TRUE(State(mcUpdateAutoLoginPassword).Enabled);
 
     QXDialogs::ScriptAnswer(true, QStringLiteral("Master"));
     FCommands->UpdateAutoLoginPassword();
@@ -322,10 +329,10 @@ TEST_F(AccountCommandsTest, AutoLogonPasswordUpdate) {
     EXPECT_EQ(FSaves, 2);
 
     FOptions.ReadOnly = true;
-    EXPECT_FALSE(FCommands->CanUpdateAutoLoginPassword());
+    EXPECT_FALSE(State(mcUpdateAutoLoginPassword).Enabled);
     FOptions.ReadOnly = false;
     FAccount.SetType(atStandard);
-    EXPECT_FALSE(FCommands->CanUpdateAutoLoginPassword());
+    EXPECT_FALSE(State(mcUpdateAutoLoginPassword).Enabled);
 }
 
 TEST_F(AccountCommandsTest, CopyAccountFilesReportsEachOutcome) {
@@ -382,9 +389,9 @@ TEST_F(AccountCommandsTest, LauncherAndFoldersGoThroughTheDesktop) {
     FCommands->OpenAccountFolder();
     FCommands->OpenBackupsFolder();
     EXPECT_EQ(FPlatform.OpenedPaths, (QStringList{FAccount.Folder(), FFolders.Program + QStringLiteral("Backups/")}));
-    EXPECT_TRUE(FCommands->OpenBackupsFolderVisible());
+    EXPECT_TRUE(State(mcOpenBackupsFolder).Visible);
     FFolders.Portable = true;
-    EXPECT_FALSE(FCommands->OpenBackupsFolderVisible());
+    EXPECT_FALSE(State(mcOpenBackupsFolder).Visible);
 }
 
 TEST(ShowAccountPasswordDialog, ShowsThePasswordReadOnlyAndCopiesIt) {
