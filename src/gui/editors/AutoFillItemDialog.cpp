@@ -68,37 +68,30 @@ TfrmAddAutoFillItem::TfrmAddAutoFillItem(const TSetup& setup, QWidget* parent) :
     params->addLayout(choices);
 
     FPages = new QStackedWidget(grpParameters);
-    auto* windowPage = new QWidget(FPages);
-    auto* windowGrid = new QGridLayout(windowPage);
-    windowGrid->setContentsMargins(0, 0, 0, 0);
-    edtWindowTitle = Named(new QLineEdit(windowPage), "edtWindowTitle");
-    auto* windowLabel = Named(new QLabel(QStringLiteral("Window title:"), windowPage), "lblWindowTitle");
-    windowLabel->setBuddy(edtWindowTitle);
-    btnChooseWindow = Named(new QPushButton(QStringLiteral("Choose..."), windowPage), "btnChooseWindow");
-    chkUseWildcardsInCaption =
-        Named(new QCheckBox(QStringLiteral("Use wildcards in caption"), windowPage), "chkUseWildcardsInCaption");
-    windowGrid->addWidget(windowLabel, 0, 0);
-    windowGrid->addWidget(edtWindowTitle, 1, 0);
-    windowGrid->addWidget(btnChooseWindow, 1, 1);
-    windowGrid->addWidget(chkUseWildcardsInCaption, 2, 0, 1, 2);
-    windowGrid->setRowStretch(3, 1);
-    FPages->addWidget(windowPage);
-
-    auto* urlPage = new QWidget(FPages);
-    auto* urlGrid = new QGridLayout(urlPage);
-    urlGrid->setContentsMargins(0, 0, 0, 0);
-    edtURL = Named(new QLineEdit(urlPage), "edtURL");
-    auto* urlLabel = Named(new QLabel(QStringLiteral("URL to autofill:"), urlPage), "lblURL");
-    urlLabel->setBuddy(edtURL);
-    btnAddURL = Named(new QPushButton(QStringLiteral("Add URL..."), urlPage), "btnAddURL");
-    chkUseWildcardsInURL =
-        Named(new QCheckBox(QStringLiteral("Use wildcards in URL"), urlPage), "chkUseWildcardsInURL");
-    urlGrid->addWidget(urlLabel, 0, 0);
-    urlGrid->addWidget(edtURL, 1, 0);
-    urlGrid->addWidget(btnAddURL, 1, 1);
-    urlGrid->addWidget(chkUseWildcardsInURL, 2, 0, 1, 2);
-    urlGrid->setRowStretch(3, 1);
-    FPages->addWidget(urlPage);
+    // The window page and the address page share one shape: a labelled edit, a button beside
+    // it and a wildcard option under it.
+    const auto addPage = [this](QLineEdit*& edit, const char* editName, const char* label, const char* labelName,
+                                QPushButton*& button, const char* buttonText, const char* buttonName,
+                                QCheckBox*& wildcards, const char* wildcardsText, const char* wildcardsName) {
+        auto* page = new QWidget(FPages);
+        auto* grid = new QGridLayout(page);
+        grid->setContentsMargins(0, 0, 0, 0);
+        edit = Named(new QLineEdit(page), editName);
+        auto* caption = Named(new QLabel(QString::fromUtf8(label), page), labelName);
+        caption->setBuddy(edit);
+        button = Named(new QPushButton(QString::fromUtf8(buttonText), page), buttonName);
+        wildcards = Named(new QCheckBox(QString::fromUtf8(wildcardsText), page), wildcardsName);
+        grid->addWidget(caption, 0, 0);
+        grid->addWidget(edit, 1, 0);
+        grid->addWidget(button, 1, 1);
+        grid->addWidget(wildcards, 2, 0, 1, 2);
+        grid->setRowStretch(3, 1);
+        FPages->addWidget(page);
+    };
+    addPage(edtWindowTitle, "edtWindowTitle", "Window title:", "lblWindowTitle", btnChooseWindow, "Choose...",
+            "btnChooseWindow", chkUseWildcardsInCaption, "Use wildcards in caption", "chkUseWildcardsInCaption");
+    addPage(edtURL, "edtURL", "URL to autofill:", "lblURL", btnAddURL, "Add URL...", "btnAddURL", chkUseWildcardsInURL,
+            "Use wildcards in URL", "chkUseWildcardsInURL");
     params->addWidget(FPages);
     layout->addWidget(grpParameters);
 
