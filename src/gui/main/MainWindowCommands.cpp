@@ -68,7 +68,16 @@ void TfrmMain::ConnectCommands() {
     on(mcAddRecord, [this] { Later(this, [this] { AddRecord(); }); });
     on(mcEdit, [this] { Later(this, [this] { EditItem(); }); });
     on(mcEditRecord, [this] { Later(this, [this] { EditItem(); }); });
-    connect(a.actDelete, &QAction::triggered, tree, &TTreeController::Delete);
+    on(mcDelete, [this] {
+        // In the icon bar the selected icon's record is the one to delete.
+        if (FContext.Options.DummyMode == 1) {
+            const TIconBarEntry entry = FIconBar->Selected();
+            if (!FTree->IsValid(entry.Record))
+                return;
+            FView->FocusNode(entry.Record);
+        }
+        FTreeController->Delete();
+    });
     connect(a.actDeleteBesideTheTrash, &QAction::triggered, tree, &TTreeController::DeleteBesideTrash);
     connect(a.actRestore, &QAction::triggered, tree, &TTreeController::Restore);
     connect(a.actClearTrush, &QAction::triggered, tree, &TTreeController::ClearTrash);
