@@ -1,6 +1,7 @@
 #include "core/tree/Search.h"
 
 #include "core/settings/IniFile.h"
+#include "core/tree/AsciiText.h"
 #include "core/util/SecureMemory.h"
 
 #include <QDateTime>
@@ -8,67 +9,13 @@
 #include <QTime>
 
 #include <array>
-#include <cstring>
 
 namespace kv {
 
 namespace {
 
-bool IsAscii(const QByteArray& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// Upper case of ASCII letters by table; other bytes stay.
-struct TUpperTable {
-    std::array<char, 256> Map{};
-    constexpr TUpperTable() {
-        for (int i = 0; i < 256; ++i)
-            Map[std::size_t(i)] = char(i >= 'a' && i <= 'z' ? i - 'a' + 'A' : i);
-    }
-};
-constexpr TUpperTable kUpper;
-
 QByteArray UpperUtf8(const QByteArray& text) {
     return QString::fromUtf8(text).toUpper().toUtf8();
-}
-
-enum TAsciiSearch { asFound, asNotFound, asNotAscii };
-
-// Looks for the upper-cased ASCII `upper` in `text` compared in upper case, in one pass that
-// gives up at the first byte outside ASCII (such texts need the full case mapping).
-TAsciiSearch AsciiSearch(const QByteArray& text, const QByteArray& upper, bool whole) {
-    const qsizetype n = text.size();
-    const qsizetype m = upper.size();
-    const auto* t = reinterpret_cast<const unsigned char*>(text.constData());
-    const char* p = upper.constData();
-    if (whole && n != m) {
-        for (qsizetype i = 0; i < n; ++i)
-            if (t[i] >= 0x80)
-                return asNotAscii;
-        return asNotFound;
-    }
-    if (m == 0) {
-        for (qsizetype i = 0; i < n; ++i)
-            if (t[i] >= 0x80)
-                return asNotAscii;
-        return asFound;
-    }
-    const char first = p[0];
-    for (qsizetype i = 0; i < n; ++i) {
-        if (t[i] >= 0x80)
-            return asNotAscii;
-        if (kUpper.Map[t[i]] != first || i + m > n)
-            continue;
-        qsizetype j = 1;
-        while (j < m && t[i + j] < 0x80 && kUpper.Map[t[i + j]] == p[j])
-            ++j;
-        if (j == m)
-            return asFound;
-    }
-    return asNotFound;
 }
 
 // Ends a walk at its first comparison with a malformed mask; never leaves Find.
@@ -174,16 +121,15 @@ TFindResult TTreeSearch::Find(const TTreeViewSearchOptions& options, double now)
                     for (int i = 0; i < kMaxFields; ++i)
                         fieldNameMatches[i] = !fields.Names[i].isEmpty() && matches(fields.Names[i]);
                 }
-                for (int i = firstField; i < kMaxFields; ++i) {
-                    if (!FTree.HasFieldValue(id, i))
-                        continue;
-                    if ((options.InFieldNames && fieldNameMatches[i]) ||
-                        (options.InFieldValues && matches(FTree.FieldValueView(id, i, scratch)))) {
-                        result.Item = id;
-                        result.FieldName = fields.Names[i];
-                        FPosition = i;
-                        return result;
-                    }
+                const int field = FTree.FirstFieldWhere(id, firstField, scratch, [&](int i, const QByteArray& value) {
+                    return (options.InFieldNames && fieldNameMatches[size_t(i)]) ||
+                           (options.InFieldValues && matches(value));
+                });
+                if (field >= 0) {
+                    result.Item = id;
+                    result.FieldName = fields.Names[size_t(field)];
+                    FPosition = field;
+                    return result;
                 }
             }
             if (options.InFieldValues && matches(FTree.Comment(id))) {

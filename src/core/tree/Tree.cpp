@@ -8,6 +8,19 @@
 
 namespace kv {
 
+namespace {
+
+// Unmasks a stored value into the scratch's own storage by a byte copy: the scratch never
+// shares a stored value, so walks over many values allocate only when it has to grow.
+const QByteArray& UnmaskedInto(QByteArray& scratch, const QByteArray& stored, const TMaskKeys& keys) {
+    scratch.resize(stored.size());
+    std::memcpy(scratch.data(), stored.constData(), size_t(stored.size()));
+    MaskValue(scratch, keys);
+    return scratch;
+}
+
+} // namespace
+
 // One node. Records keep their values trimmed of trailing empty ones, secret ones masked; their
 // types and defaults are their group's (Group is set on groups only).
 struct TKVTree::TNode {
@@ -319,20 +332,21 @@ QByteArray TKVTree::FieldValue(TNodeId id, int index) const {
     return value;
 }
 
-const QByteArray& TKVTree::FieldValueView(TNodeId id, int index, QByteArray& scratch) const {
-    static const QByteArray kEmpty;
+int TKVTree::FirstFieldWhere(TNodeId id, int first, QByteArray& scratch,
+                             const std::function<bool(int, const QByteArray&)>& test) const {
     const TNode& node = NodeRef(id);
-    if (node.Kind != nkRecord || index < 0 || index >= node.Values.size())
-        return kEmpty;
-    const QByteArray& stored = node.Values[index];
-    if (!IsMaskedFieldType(GroupFields(id).Types[size_t(index)]))
-        return stored;
-    // Byte copy into the scratch's own storage: it never shares a stored value, so no
-    // allocation once it is large enough.
-    scratch.resize(stored.size());
-    std::memcpy(scratch.data(), stored.constData(), size_t(stored.size()));
-    MaskValue(scratch, FKeys);
-    return scratch;
+    if (node.Kind != nkRecord)
+        return -1;
+    const TFieldTypes& types = GroupFields(id).Types;
+    const int count = int(node.Values.size());
+    for (int i = std::max(first, 0); i < count; ++i) {
+        const QByteArray& stored = node.Values[i];
+        if (stored.isEmpty())
+            continue;
+        if (test(i, IsMaskedFieldType(types[size_t(i)]) ? UnmaskedInto(scratch, stored, FKeys) : stored))
+            return i;
+    }
+    return -1;
 }
 
 TUnmaskedEntry TKVTree::Entry(TNodeId id) const {

@@ -144,10 +144,12 @@ public:
     bool HasFieldValue(TNodeId id, int index) const;
     // The unmasked value of a record's field (empty for other kinds or out of range).
     QByteArray FieldValue(TNodeId id, int index) const;
-    // The same value without a copy for walks over many records: a plain value is the stored
-    // one; a masked one is unmasked into `scratch`, whose storage is reused from call to call
-    // (the caller wipes it when the walk ends).
-    const QByteArray& FieldValueView(TNodeId id, int index, QByteArray& scratch) const;
+    // The first field of a record, from `first` on, whose value is not empty and passes
+    // `test(index, value)`; -1 when none does (or the node is not a record). Made for walks over
+    // many records: a plain value is the stored one, a masked one is unmasked into `scratch`,
+    // whose storage is reused from value to value (the caller wipes it when the walk ends).
+    int FirstFieldWhere(TNodeId id, int first, QByteArray& scratch,
+                        const std::function<bool(int, const QByteArray&)>& test) const;
     // The whole entry, unmasked, with the group's types and defaults filled in for a record.
     TUnmaskedEntry Entry(TNodeId id) const;
 

@@ -1,17 +1,12 @@
 #include "core/tree/WildcardMask.h"
 
+#include "core/tree/AsciiText.h"
+
 #include <QList>
 
 namespace kv {
 
 namespace {
-
-bool IsAscii(const QByteArray& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 char32_t AsciiUpper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char32_t>(c - 'a' + 'A') : static_cast<char32_t>(c);
@@ -82,6 +77,23 @@ void TWildcardMask::Compile(const QString& mask) {
         }
         FTokens.push_back(std::move(token));
     }
+    FindRequiredText();
+}
+
+void TWildcardMask::FindRequiredText() {
+    QByteArray run;
+    const auto endRun = [&] {
+        if (run.size() > FRequired.size())
+            FRequired = run;
+        run.clear();
+    };
+    for (const TToken& token : FTokens) {
+        if (token.Kind == tkLiteral && token.Char < 0x80)
+            run += char(token.Char);
+        else
+            endRun();
+    }
+    endRun();
 }
 
 bool TWildcardMask::TokenMatches(const TToken& token, char32_t c) const {
@@ -139,6 +151,10 @@ bool TWildcardMask::MatchText(const TText& text, qsizetype length) const {
 
 bool TWildcardMask::Matches(const QByteArray& text) const {
     if (!FValid)
+        return false;
+    // Most texts of a search fail the mask; an ASCII text without the mask's longest plain run
+    // fails it for sure, and a byte search tells that much faster than the match.
+    if (!FRequired.isEmpty() && AsciiSearch(text, FRequired, false) == asNotFound)
         return false;
     if (IsAscii(text))
         return MatchText(TAsciiView{text}, text.size());

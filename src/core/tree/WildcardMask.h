@@ -45,11 +45,15 @@ private:
     };
 
     void Compile(const QString& mask);
+    void FindRequiredText();
     bool TokenMatches(const TToken& token, char32_t c) const;
     template <typename TText>
     bool MatchText(const TText& text, qsizetype length) const;
 
     std::vector<TToken> FTokens;
+    // The longest run of plain ASCII characters of the mask, upper-cased: every matching text
+    // holds it.
+    QByteArray FRequired;
     bool FValid = true;
     QString FError;
 };

@@ -315,6 +315,18 @@ TEST(SearchTextMatcherTest, PlainTextWithoutRegardToCaseInAsciiAndOtherTexts) {
          "Stra\xC3\x9F"
          "e",
          true}, // full upper-case mapping
+        // texts longer than a word of eight bytes: matches across, inside and after the words
+        {"needle", false, "haystack-NEEDLE-haystack", true},
+        {"needle", false, "0123456needle", true},
+        {"needle", false, "01234567890123456789neEDLe", true},
+        {"needle", false, "01234567890123456789needl", false},
+        {"s\xC4\xB1n", false, "long ascii text then SIN", true},
+        {"sin", false, "long ascii text then s\xC4\xB1n", true}, // dotless i is upper-cased to I
+        {"needle", false, "01234567 \xC3\xA9 needle", true},
+        // only letters fold: "[" and "{", "@" and "`" differ in the same bit as a letter's cases
+        {"[x]", false, "01234567{x}89", false},
+        {"@home", false, "01234567`home89", false},
+        {"@home", false, "01234567@HOME89", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TSearchTextMatcher(c.search, false, c.whole).Matches(c.text), c.matches)

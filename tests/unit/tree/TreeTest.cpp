@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 using namespace kv;
 
@@ -212,12 +213,19 @@ TEST_F(TreeTest, TheTrashStaysLastWhateverTheCaller) {
     EXPECT_EQ(FTree.Children(FWeb).back(), FTrash);
 }
 
-TEST_F(TreeTest, FieldValueViewGivesTheUnmaskedValuesWithoutCopies) {
+TEST_F(TreeTest, FirstFieldWhereWalksTheUnmaskedValuesWithoutCopies) {
     QByteArray scratch;
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(FTree.FieldValueView(FR, i, scratch), FTree.FieldValue(FR, i)) << i;
-    EXPECT_EQ(FTree.FieldValueView(FR, 1, scratch), QByteArray("s3cr\xC3\xA9t"));
-    EXPECT_EQ(&FTree.FieldValueView(FR, 1, scratch), &scratch) << "a password is unmasked into the scratch";
-    EXPECT_NE(&FTree.FieldValueView(FR, 0, scratch), &scratch) << "a plain value is the stored one";
+    std::vector<int> seen;
+    const auto collect = [&](int i, const QByteArray& value) {
+        seen.push_back(i);
+        EXPECT_EQ(value, FTree.FieldValue(FR, i)) << i;
+        EXPECT_EQ(&value == &scratch, i == 1) << "only the password is unmasked into the scratch";
+        return false;
+    };
+    EXPECT_EQ(FTree.FirstFieldWhere(FR, 0, scratch, collect), -1);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(FTree.FirstFieldWhere(FR, 1, scratch, [](int, const QByteArray& v) { return v == "note"; }), 2);
+    EXPECT_EQ(FTree.FirstFieldWhere(FR, 2, scratch, [](int, const QByteArray& v) { return v.startsWith("s3"); }), -1);
+    EXPECT_EQ(FTree.FirstFieldWhere(FB, 0, scratch, [](int, const QByteArray&) { return true; }), -1) << "a folder";
     EXPECT_EQ(FTree.FieldValue(FR, 1), QByteArray("s3cr\xC3\xA9t")) << "the stored value stays masked";
 }

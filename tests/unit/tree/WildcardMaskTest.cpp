@@ -59,6 +59,12 @@ TEST(WildcardMaskTest, MatchesTheWholeTextWithoutRegardToCase) {
          "m\xC3\xBC"
          "nchen",
          true},
+        // long texts: the mask's plain runs must all be there, in order
+        {"*no such*text?", "there is no such thing as this text!", true},
+        {"*no such*text?", "there is no such thing as this text", false},
+        {"*no such*text?", "there is nothing such as this text!", false},
+        {"*sin*", "a long ascii text then s\xC4\xB1n", true}, // dotless i is upper-cased to I
+        {"*x[!a]y*", "01234567 x-y", true},
     };
     for (const TMaskCase& c : cases) {
         const TMaskMatch result = MatchesMask(QByteArray(c.text), QByteArray(c.mask));
