@@ -13,6 +13,28 @@ TEST(Crc32Test, KnownValues) {
     EXPECT_EQ(Crc32(QByteArray("123456789")), 0xCBF43926u);
     EXPECT_EQ(CheckValueText(0xCBF43926u), QByteArray("CBF43926"));
     EXPECT_EQ(CheckValueText(0x1Au), QByteArray("0000001A"));
+    EXPECT_EQ(Crc32(QByteArray("The quick brown fox jumps over the lazy dog")), 0x414FA339u);
+}
+
+TEST(Crc32Test, AgreesWithTheBitwiseDefinitionAtEveryLengthAndSplit) {
+    const auto bitwise = [](const QByteArray& data) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const char c : data) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    QByteArray data;
+    for (int i = 0; i < 70; ++i)
+        data += char((i * 97 + 13) & 0xFF);
+    for (int length = 0; length <= data.size(); ++length) {
+        const QByteArray piece = data.left(length);
+        ASSERT_EQ(Crc32(piece), bitwise(piece)) << length;
+        for (int split = 0; split <= length; split += 3)
+            ASSERT_EQ(Crc32(piece.mid(split), Crc32(piece.left(split))), Crc32(piece)) << length << '/' << split;
+    }
 }
 
 TEST(Crc32Test, PiecesChainLikeOneCall) {
