@@ -1,20 +1,30 @@
-// Find without a match over synthetic accounts of 10 000 and 100 000 records: the whole tree
-// is walked, every name, value and comment compared. Plain text (the "Find..." default: names,
-// field names and values) and a wildcard mask (the advanced search).
+// Find without a match over synthetic accounts of 10 000 and 100 000 records, and the count of
+// expired records. Find walks the whole tree and compares every name, value and comment: plain
+// text (the "Find..." default: names, field names and values) and a wildcard mask (the advanced
+// search). The tree searched is read back from its body, as an opened account is, so its values
+// lie in memory as they do then.
 
 #include "SyntheticAccount.h"
 #include "core/storage/PluginHost.h"
+#include "core/tree/Payload.h"
 #include "core/tree/Search.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-void BM_FindNoMatch(benchmark::State& state) {
+// The synthetic account of `records` records as an opened account holds it.
+void ReadSyntheticTree(kv::TKVTree& tree, int records) {
     kv::TPluginHost plugins{QStringLiteral(KORVANE_PLUGIN_DIR)};
-    kv::TKVTree tree;
+    kv::TKVTree built;
     const kv::TStoreKey key{&plugins, "bench password", QStringLiteral("Default-None")};
-    kvbench::BuildSyntheticTree(tree, int(state.range(0)), tree.Attachments(), key);
+    kvbench::BuildSyntheticTree(built, records, built.Attachments(), key);
+    kv::ReadBody(tree, kv::WriteBody(built), "Trash");
+}
+
+void BM_FindNoMatch(benchmark::State& state) {
+    kv::TKVTree tree;
+    ReadSyntheticTree(tree, int(state.range(0)));
     kv::TTreeViewSearchOptions options;
     options.FromStart = true;
     options.UseWildcards = state.range(1) != 0;
@@ -35,6 +45,17 @@ BENCHMARK(BM_FindNoMatch)
     ->Args({10000, 1})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The count of expired records shown in the status bar, redone every ten minutes and after edits.
+void BM_ExpiredCount(benchmark::State& state) {
+    kv::TKVTree tree;
+    ReadSyntheticTree(tree, int(state.range(0)));
+    int expired = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(expired = tree.ExpiredCount(46500));
+    state.counters["expired"] = expired;
+}
+BENCHMARK(BM_ExpiredCount)->ArgName("records")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
