@@ -422,8 +422,11 @@ void TKVTree::RemaskGroup(TNodeId group, const TFieldTypes& oldTypes, const TFie
         same = same && IsMaskedFieldType(oldTypes[size_t(i)]) == IsMaskedFieldType(newTypes[size_t(i)]);
     if (same)
         return;
-    const TNodeId end = NextPreOrderSkip(group);
-    for (TNodeId at = NextPreOrder(group); at != end; at = NextPreOrder(at)) {
+    RemaskNodes(NextPreOrder(group), NextPreOrderSkip(group), oldTypes, newTypes);
+}
+
+void TKVTree::RemaskNodes(TNodeId first, TNodeId end, const TFieldTypes& oldTypes, const TFieldTypes& newTypes) {
+    for (TNodeId at = first; at != end; at = NextPreOrder(at)) {
         TNode& node = FNodes[at];
         for (qsizetype i = 0; i < node.Values.size(); ++i) {
             if (IsMaskedFieldType(oldTypes[size_t(i)]) != IsMaskedFieldType(newTypes[size_t(i)]) &&
@@ -595,17 +598,7 @@ void TKVTree::MoveNode(TNodeId id, TNodeId newParent, int row) {
     const TNodeId newGroup = GroupOf(id);
     if (oldGroup != newGroup) {
         // Secret values follow the types of the group they now lie in.
-        const TFieldTypes& oldTypes = GroupFields(oldGroup).Types;
-        const TFieldTypes& newTypes = GroupFields(newGroup).Types;
-        const TNodeId end = NextPreOrderSkip(id);
-        for (TNodeId at = id; at != end; at = NextPreOrder(at)) {
-            TNode& moved = FNodes[at];
-            for (qsizetype i = 0; i < moved.Values.size(); ++i) {
-                if (IsMaskedFieldType(oldTypes[size_t(i)]) != IsMaskedFieldType(newTypes[size_t(i)]) &&
-                    !moved.Values[i].isEmpty())
-                    MaskValue(moved.Values[i], FKeys);
-            }
-        }
+        RemaskNodes(id, NextPreOrderSkip(id), GroupFields(oldGroup).Types, GroupFields(newGroup).Types);
     }
 }
 

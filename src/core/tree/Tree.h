@@ -214,6 +214,9 @@ private:
     TNodesArray& ChildrenRef(TNodeId parent);
     void StoreEntry(TNode& node, const TPasswordEntry& entry, const TGroupFields* fields);
     void RemaskGroup(TNodeId group, const TFieldTypes& oldTypes, const TFieldTypes& newTypes);
+    // Re-masks the values, from `first` up to `end` in pre-order, of every field that is secret
+    // under one of the two type lists and plain under the other.
+    void RemaskNodes(TNodeId first, TNodeId end, const TFieldTypes& oldTypes, const TFieldTypes& newTypes);
 
     TMaskKeys FKeys;
     std::vector<TNode> FNodes;

@@ -4,6 +4,7 @@
 #include "core/settings/Options.h"
 #include "core/tree/TreeSort.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QString>
 
@@ -575,6 +576,14 @@ TNodeId TTreeOperations::FocusAfterRemoving(TNodeId item) const {
 }
 
 TTreeResult TTreeOperations::Delete(TNodeId item) {
+    return ConfirmAndDelete(item, false);
+}
+
+TTreeResult TTreeOperations::DeleteBesideTrash(TNodeId item) {
+    return ConfirmAndDelete(item, true);
+}
+
+TTreeResult TTreeOperations::ConfirmAndDelete(TNodeId item, bool forGood) {
     if (ReadOnly())
         return TTreeResult::Refused(kReadOnlyKey);
     if (!CanDelete(item))
@@ -589,7 +598,7 @@ TTreeResult TTreeOperations::Delete(TNodeId item) {
             !FQuestions.AskYesNo(QStringLiteral("msgConfirmDeleteGroupAccept"), QString()))
             return TTreeResult::Abandon();
     } else {
-        toTrash = !FTree.IsInTrash(item);
+        toTrash = !forGood && !FTree.IsInTrash(item);
         const QString key = kind == nkFolder ? (toTrash ? QStringLiteral("msgConfirmDeleteFolderToTrash")
                                                         : QStringLiteral("msgConfirmDeleteFolder"))
                                              : (toTrash ? QStringLiteral("msgConfirmDeleteRecordToTrash")
@@ -601,38 +610,11 @@ TTreeResult TTreeOperations::Delete(TNodeId item) {
     const bool note = FTree.ChildCount(item) > 0;
     if (note)
         FQuestions.BeginProgress(QStringLiteral("msgDeleteInProgress"));
-    try {
-        DeleteItem(item, toTrash);
-    } catch (...) {
+    const auto endProgress = qScopeGuard([&] {
         if (note)
             FQuestions.EndProgress();
-        throw;
-    }
-    if (note)
-        FQuestions.EndProgress();
-    return TTreeResult::DoneAt(focus);
-}
-
-TTreeResult TTreeOperations::DeleteBesideTrash(TNodeId item) {
-    if (ReadOnly())
-        return TTreeResult::Refused(kReadOnlyKey);
-    if (!CanDelete(item))
-        return TTreeResult::Abandon();
-    if (!Protect())
-        return TTreeResult::Abandon();
-    const TNodeKind kind = FTree.Kind(item);
-    const QString name = QString::fromUtf8(FTree.Name(item));
-    if (kind == nkGroup) {
-        if (!FQuestions.AskYesNo(QStringLiteral("msgConfirmDeleteGroup"), name) ||
-            !FQuestions.AskYesNo(QStringLiteral("msgConfirmDeleteGroupAccept"), QString()))
-            return TTreeResult::Abandon();
-    } else if (!FQuestions.AskYesNo(kind == nkFolder ? QStringLiteral("msgConfirmDeleteFolder")
-                                                     : QStringLiteral("msgConfirmDeleteRecord"),
-                                    name)) {
-        return TTreeResult::Abandon();
-    }
-    const TNodeId focus = FocusAfterRemoving(item);
-    DeleteItem(item, false);
+    });
+    DeleteItem(item, toTrash);
     return TTreeResult::DoneAt(focus);
 }
 

@@ -200,6 +200,8 @@ private:
     void DuplicateAttachments(const std::vector<TNodeId>& copies);
     QByteArray NewId() const;
     TNodeId FocusAfterRemoving(TNodeId item) const;
+    // The checks, the questions and the delete of "Delete" and "Delete beside the Trash".
+    TTreeResult ConfirmAndDelete(TNodeId item, bool forGood);
     void RemoveForGood(TNodeId item, bool withAttachments);
     TNodeId CopyInGroup(TNodeId item, TNodeId target);
     double Now() const;
