@@ -28,7 +28,8 @@ void PrintLine(const QString& text) {
     std::fputc('\n', stdout);
 }
 
-TArguments::TArguments(const QStringList& arguments, const QStringList& optionsWithValue, const QStringList& flags) {
+TArguments::TArguments(const QStringList& arguments, const QStringList& optionsWithValue, const QStringList& flags,
+                       const QString& usage) {
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (optionsWithValue.contains(argument)) {
@@ -38,7 +39,8 @@ TArguments::TArguments(const QStringList& arguments, const QStringList& optionsW
         } else if (flags.contains(argument)) {
             FFlags << argument;
         } else if (argument.startsWith(QLatin1String("--"))) {
-            Fail(esUsage, QStringLiteral("unknown option %1").arg(argument));
+            Fail(esUsage, usage.isEmpty() ? QStringLiteral("unknown option %1").arg(argument)
+                                          : QStringLiteral("unknown option %1\n%2").arg(argument, usage));
         } else {
             FPositional << argument;
         }
@@ -46,10 +48,17 @@ TArguments::TArguments(const QStringList& arguments, const QStringList& optionsW
 }
 
 std::optional<QString> TArguments::Value(const QString& option) const {
-    for (const auto& [name, value] : FValues)
+    const QStringList values = All(option);
+    return values.isEmpty() ? std::nullopt : std::optional<QString>(values.last());
+}
+
+QStringList TArguments::All(const QString& option) const {
+    QStringList values;
+    for (const auto& [name, value] : FValues) {
         if (name == option)
-            return value;
-    return std::nullopt;
+            values << value;
+    }
+    return values;
 }
 
 namespace {

@@ -31,12 +31,17 @@ void PrintWarning(const QString& text);
 // Prints one line on standard output (UTF-8, LF).
 void PrintLine(const QString& text);
 
-// Arguments of one command: positional arguments and "--name [value]" options.
+// Arguments of one command: positional arguments and "--name [value]" options. An unknown
+// option fails with its name, followed by `usage` when given.
 class TArguments {
 public:
-    TArguments(const QStringList& arguments, const QStringList& optionsWithValue, const QStringList& flags);
+    TArguments(const QStringList& arguments, const QStringList& optionsWithValue, const QStringList& flags,
+               const QString& usage = QString());
     const QStringList& Positional() const { return FPositional; }
+    // The value of an option given once; the last one when it is given more than once.
     std::optional<QString> Value(const QString& option) const;
+    // Every value of a repeatable option, in the order given.
+    QStringList All(const QString& option) const;
     bool Flag(const QString& flag) const { return FFlags.contains(flag); }
 
 private:

@@ -27,42 +27,6 @@
 namespace kv::cli {
 namespace {
 
-// Positional arguments, repeatable "--NAME VALUE" options and flags.
-struct TGroupArguments {
-    QStringList Positional;
-    QList<QPair<QString, QString>> Values;
-    QStringList Flags;
-
-    QStringList All(const QString& option) const {
-        QStringList values;
-        for (const auto& [name, value] : Values) {
-            if (name == option)
-                values << value;
-        }
-        return values;
-    }
-};
-
-TGroupArguments ParseArguments(const QStringList& arguments, const QStringList& withValue, const QStringList& flags,
-                               const QString& usage) {
-    TGroupArguments result;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (withValue.contains(argument)) {
-            if (i + 1 >= arguments.size())
-                Fail(esUsage, QStringLiteral("%1 needs a value").arg(argument));
-            result.Values.append({argument, arguments[++i]});
-        } else if (flags.contains(argument)) {
-            result.Flags << argument;
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            Fail(esUsage, QStringLiteral("unknown option %1\n%2").arg(argument, usage));
-        } else {
-            result.Positional << argument;
-        }
-    }
-    return result;
-}
-
 // One account opened for writing; every confirmation is yes.
 class TGroupSession : public TCliSession {
 public:
@@ -105,8 +69,8 @@ int FieldIndexByName(const TGroupFields& fields, const QString& name) {
 
 int TGroupCommands::AddGroup(const QStringList& arguments) {
     const QString usage = QStringLiteral("usage: korvex-cli add-group FILE.pwd NAME [--field NAME:TYPE ...]");
-    const TGroupArguments args = ParseArguments(arguments, {QStringLiteral("--field")}, {}, usage);
-    if (args.Positional.size() != 2)
+    const TArguments args(arguments, {QStringLiteral("--field")}, {}, usage);
+    if (args.Positional().size() != 2)
         Fail(esUsage, usage);
     QList<QPair<QByteArray, std::uint8_t>> fields;
     for (const QString& field : args.All(QStringLiteral("--field"))) {
@@ -116,7 +80,7 @@ int TGroupCommands::AddGroup(const QStringList& arguments) {
         fields.append({field.left(colon).toUtf8(), ParseFieldType(field.mid(colon + 1))});
     }
 
-    TGroupSession session(args.Positional[0]);
+    TGroupSession session(args.Positional()[0]);
     // Without fields the group starts from the default template, as the group editor does.
     const TGroupTemplates templates = TGroupTemplates::ForFolders(session.Folders());
     TPasswordEntry start = fields.isEmpty() ? templates.LoadDefault(true) : TPasswordEntry();
@@ -132,7 +96,7 @@ int TGroupCommands::AddGroup(const QStringList& arguments) {
         if (!added.Ok())
             Refuse(added);
     }
-    const QByteArray name = args.Positional[1].toUtf8();
+    const QByteArray name = args.Positional()[1].toUtf8();
     if (CharacterCount(name) > kMaxGroupNameLength)
         PrintWarning(QStringLiteral("the group name is cut to %1 characters").arg(kMaxGroupNameLength));
     editor.SetName(name);
@@ -145,9 +109,8 @@ int TGroupCommands::AddGroup(const QStringList& arguments) {
 int TGroupCommands::Move(const QStringList& arguments) {
     const QString usage = QStringLiteral(
         "usage: korvex-cli mv FILE.pwd PATH DESTPATH [--copy] [--link SOURCEFIELD=DESTFIELD|add|remove ...]");
-    const TGroupArguments args =
-        ParseArguments(arguments, {QStringLiteral("--link")}, {QStringLiteral("--copy")}, usage);
-    if (args.Positional.size() != 3)
+    const TArguments args(arguments, {QStringLiteral("--link")}, {QStringLiteral("--copy")}, usage);
+    if (args.Positional().size() != 3)
         Fail(esUsage, usage);
     QList<QPair<QString, QString>> decisions;
     for (const QString& link : args.All(QStringLiteral("--link"))) {
@@ -156,15 +119,15 @@ int TGroupCommands::Move(const QStringList& arguments) {
             Fail(esUsage, QStringLiteral("--link takes SOURCEFIELD=DESTFIELD, SOURCEFIELD=add or SOURCEFIELD=remove"));
         decisions.append({link.left(equals), link.mid(equals + 1)});
     }
-    const bool copy = args.Flags.contains(QStringLiteral("--copy"));
+    const bool copy = args.Flag(QStringLiteral("--copy"));
 
-    TGroupSession session(args.Positional[0]);
-    const TNodeId item = session.Find(args.Positional[1]);
-    const TNodeId target = session.Find(args.Positional[2]);
+    TGroupSession session(args.Positional()[0]);
+    const TNodeId item = session.Find(args.Positional()[1]);
+    const TNodeId target = session.Find(args.Positional()[2]);
     const TGroupFields& sourceFields = session.Tree().GroupFields(item);
     for (const auto& [source, destination] : decisions) {
         if (FieldIndexByName(sourceFields, source) < 0)
-            Fail(esUsage, QStringLiteral("the group of \"%1\" has no field \"%2\"").arg(args.Positional[1], source));
+            Fail(esUsage, QStringLiteral("the group of \"%1\" has no field \"%2\"").arg(args.Positional()[1], source));
     }
 
     // Why the transfer stopped, when it did.

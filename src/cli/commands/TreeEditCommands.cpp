@@ -34,29 +34,23 @@ struct TEditArguments {
 };
 
 TEditArguments ParseArguments(const QStringList& arguments, const QStringList& flags, const QString& usage) {
+    const QString set = QStringLiteral("--set");
+    const QString comment = QStringLiteral("--comment");
+    const TArguments parsed(arguments, {set, comment}, flags, usage);
     TEditArguments result;
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--set") || argument == QLatin1String("--comment")) {
-            if (i + 1 >= arguments.size())
-                Fail(esUsage, QStringLiteral("%1 needs a value").arg(argument));
-            const QString value = arguments[++i];
-            if (argument == QLatin1String("--comment")) {
-                result.Comment = value.toUtf8();
-                continue;
-            }
-            const qsizetype equals = value.indexOf(QLatin1Char('='));
-            if (equals <= 0)
-                Fail(esUsage, QStringLiteral("--set takes FIELD=VALUE"));
-            result.Sets.append({value.left(equals).toUtf8(), value.mid(equals + 1).toUtf8()});
-        } else if (flags.contains(argument)) {
-            result.Flags << argument;
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            Fail(esUsage, QStringLiteral("unknown option %1\n%2").arg(argument, usage));
-        } else {
-            result.Positional << argument;
-        }
+    result.Positional = parsed.Positional();
+    for (const QString& flag : flags) {
+        if (parsed.Flag(flag))
+            result.Flags << flag;
     }
+    for (const QString& value : parsed.All(set)) {
+        const qsizetype equals = value.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            Fail(esUsage, QStringLiteral("--set takes FIELD=VALUE"));
+        result.Sets.append({value.left(equals).toUtf8(), value.mid(equals + 1).toUtf8()});
+    }
+    if (const std::optional<QString> text = parsed.Value(comment))
+        result.Comment = text->toUtf8();
     return result;
 }
 
