@@ -267,8 +267,7 @@ TNodeFacts CollectNodeFacts(const TKVTree& tree, const TTreeOperations& ops, TNo
     if (facts.Kind == nkRecord) {
         for (int i = 0; i < tree.GroupFields(focused).Count() && !facts.HasFieldToCopy; ++i)
             facts.HasFieldToCopy = tree.HasFieldValue(focused, i);
-        const TAutoFillOptions& autoFill = tree.AutoFill(focused);
-        facts.HasAutoFillEntry = autoFill.AutoFillType != aftAutoFillDisabled || !autoFill.Mask.isEmpty();
+        facts.HasAutoFillEntry = HasAutoFill(tree.AutoFill(focused));
     }
     return facts;
 }

@@ -5,7 +5,6 @@
 
 namespace kv {
 
-class TKVTree;
 class TTreeOperations;
 
 // Every command of the main window, in catalogue order.

@@ -14,6 +14,10 @@ bool IsMaskedFieldType(std::uint8_t type) {
     return type == ftPassword || type == ftAdditionalPassword;
 }
 
+bool HasAutoFill(const TAutoFillOptions& options) {
+    return options.AutoFillType != aftAutoFillDisabled ? !options.Script.isEmpty() : !options.Mask.isEmpty();
+}
+
 int TPasswordEntry::FieldCount() const {
     for (int i = 0; i < kMaxFields; ++i) {
         if (Fields[i].isEmpty())

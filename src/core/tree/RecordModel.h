@@ -72,6 +72,10 @@ struct TAutoFillOptions {
     bool operator==(const TAutoFillOptions&) const = default;
 };
 
+// True when a record's auto-fill can run: a single item (AutoFillType not 0) with a script, or
+// a non-empty packed list of items (AutoFillType 0).
+bool HasAutoFill(const TAutoFillOptions& options);
+
 // The one record every tree node carries, in its complete, unmasked exchange form. Texts are
 // UTF-8 byte strings; values may carry binary parts (attachment ids, see below).
 // For a record, FieldTypes and DefaultValues are those of its group: the tree fills them in

@@ -116,6 +116,27 @@ TEST(RecordModelTest, TrashPaths) {
     EXPECT_EQ(SplitTrashPath("\rB\rA\r"), (std::vector<QByteArray>{"B", "A"}));
 }
 
+TEST(RecordModelTest, AutoFillCanRunWithAScriptOrAList) {
+    const struct {
+        TAutoFillType type;
+        const char* mask;
+        const char* script;
+        bool has;
+    } cases[] = {
+        {aftWindowCaption, "Log on", "{Login}{Enter}", true},
+        {aftURL, "https://example.org/*", "", false}, // an item without a script cannot run
+        {aftAutoFillDisabled, "", "", false},
+        {aftAutoFillDisabled, "1||1||Log on||{Login}", "", true}, // a packed list
+    };
+    for (const auto& c : cases) {
+        TAutoFillOptions options;
+        options.AutoFillType = c.type;
+        options.Mask = c.mask;
+        options.Script = c.script;
+        EXPECT_EQ(HasAutoFill(options), c.has) << c.mask;
+    }
+}
+
 TEST(RecordModelTest, DefaultAutoFillScript) {
     struct Case {
         std::vector<std::pair<QByteArray, std::uint8_t>> fields;
