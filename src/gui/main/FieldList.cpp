@@ -91,6 +91,16 @@ void TFieldList::SelectRow(int i) {
     }
 }
 
+bool TFieldList::SelectFieldRow(const QString& caption) {
+    for (int i = 0; i < RowCount(); ++i) {
+        if (FRows[i].Field >= 0 && FRows[i].Caption.compare(caption, Qt::CaseInsensitive) == 0) {
+            SelectRow(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 const TFieldRow* TFieldList::RowOf(const QTreeWidgetItem* item) const {
     const int index = item ? indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
     return index >= 0 && index < FRows.size() ? &FRows[index] : nullptr;

@@ -40,6 +40,9 @@ public:
     int RowCount() const { return int(FRows.size()); }
     const TFieldRow& Row(int i) const { return FRows[i]; }
     void SelectRow(int i);
+    // Selects the first field row whose caption is `caption` without regard to case; false
+    // when no field row has it.
+    bool SelectFieldRow(const QString& caption);
 
     // The value a drag of a row carries (the owner decides, so that secrets carry the hint).
     std::function<QMimeData*(const TFieldRow& row)> DragData;

@@ -321,17 +321,14 @@ void TfrmMain::ToggleView(TMainCommand command) {
         return;
     }
     ToggleViewOption(options, command);
-    if (command == mcSwitchToDummyMode) {
-        // The working mode is stored at once, both ways.
+    if (command == mcSwitchToDummyMode)
         ApplyWorkingMode();
-        SaveOptions();
-    } else if (command == mcShowStatusBar) {
+    else if (command == mcShowStatusBar)
         statusBar()->setVisible(options.ShowStatusBar);
-        SaveOptions();
-    } else {
+    else
         ApplyViewOptions();
-        SaveOptions();
-    }
+    // Stored at once (the working mode both ways).
+    SaveOptions();
     UpdateActions();
 }
 
@@ -423,14 +420,8 @@ void TfrmMain::GoToFound(TNodeId item, const QByteArray& fieldName) {
     FView->FocusNode(item);
     UpdateInfo();
     // A match in a field selects that field's row.
-    if (fieldName.isEmpty() || FTree->Kind(item) != nkRecord)
-        return;
-    const QString caption = QString::fromUtf8(fieldName);
-    for (int i = 0; i < FFields->RowCount(); ++i)
-        if (FFields->Row(i).Field >= 0 && FFields->Row(i).Caption == caption) {
-            FFields->SelectRow(i);
-            break;
-        }
+    if (!fieldName.isEmpty() && FTree->Kind(item) == nkRecord)
+        FFields->SelectFieldRow(QString::fromUtf8(fieldName));
 }
 
 void TfrmMain::OpenQuickSearch(const QString& initialText) {

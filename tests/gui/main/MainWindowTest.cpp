@@ -73,6 +73,10 @@ TEST_F(MainWindowTest, FieldListMasksPasswordsAlsoInsideMacrosAndShowsExpiryRows
     EXPECT_EQ(Rows()[2].second, QStringLiteral("https://bank.example/?u=joe&p=p4ss word"));
     ASSERT_NE(FWindow->FieldList().SelectedRow(), nullptr);
     EXPECT_EQ(FWindow->FieldList().SelectedRow()->Field, 2) << "the selected row stays selected";
+    // A search match names its field; the row is found without regard to case.
+    ASSERT_TRUE(FWindow->FieldList().SelectFieldRow(QStringLiteral("e-MAIL")));
+    EXPECT_EQ(FWindow->FieldList().SelectedRow()->Caption, QStringLiteral("E-mail"));
+    EXPECT_FALSE(FWindow->FieldList().SelectFieldRow(QStringLiteral("No such field")));
 
     Focus(N.Expired);
     const TRows expired = Rows();
