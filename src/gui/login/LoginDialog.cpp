@@ -5,6 +5,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
 #include "core/settings/OpenAccountSetup.h"
+#include "core/settings/HelpLinks.h"
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/util/SecureMemory.h"
@@ -432,10 +433,8 @@ void TfrmLogin::DeleteAccountClicked() {
 }
 
 void TfrmLogin::HelpClicked() {
-    // The log-on dialog's topic of the shipped help.
-    constexpr int kLogonHelpTopic = 319;
     if (FPlatform)
-        ShowHelp(FContext.Folders, *FPlatform, kLogonHelpTopic);
+        ShowHelp(FContext.Folders, *FPlatform, kHelpTopicLogon);
 }
 
 void TfrmLogin::SaveGlobalOptions() {
