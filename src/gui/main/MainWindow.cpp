@@ -604,33 +604,7 @@ void TfrmMain::ApplyViewOptions() {
     FToolbar->Translate();
     FIconBar->Translate();
     FActions->ApplyHotKeys(options);
-    // The common font (or the system's) for the window; the menu bar and the status bar take
-    // the common font only when their options ask for it.
-    QFont common = QApplication::font();
-    if (!options.UseSystemCommonFont && !options.Font.Name.isEmpty()) {
-        common.setFamily(options.Font.Name);
-        if (options.Font.Size > 0)
-            common.setPointSize(options.Font.Size);
-    }
-    setFont(common);
-    menuBar()->setFont(options.ToolbarFontType == 1 ? common : QApplication::font());
-    statusBar()->setFont(options.StatusBarFontType == 1 ? common : QApplication::font());
-    FToolbar->ApplyStyle(options);
-    FToolbar->setVisible(options.ToolbarEnabled && options.DummyMode != 1);
-    FFields->setToolTip(options.ShowHintsToRecFields ? Text("strlvwMainHint") : QString());
-    FComment->setToolTip(options.ShowHintsToRecFields ? Text("strMemoHint") : QString());
-    statusBar()->setVisible(options.ShowStatusBar);
-    const bool onTop = (windowFlags() & Qt::WindowStaysOnTopHint) != 0;
-    if (onTop != options.StayOnTop) {
-        const bool shown = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, options.StayOnTop);
-        if (shown)
-            show();
-    }
-    // Web style: the row under the mouse is highlighted in the tree and the field list.
-    FView->setMouseTracking(options.WebStyle);
-    FView->setAttribute(Qt::WA_Hover, options.WebStyle);
-    FFields->setMouseTracking(options.WebStyle);
+    ApplyLook();
     FView->AutoExpandGroup = options.AutoExpandGroup;
     // Every trash shows the language's name.
     const QByteArray trash = TrashCaption();
@@ -645,6 +619,37 @@ void TfrmMain::ApplyViewOptions() {
     UpdateInfo();
     UpdateActions();
     UpdateStatus();
+}
+
+void TfrmMain::ApplyLook() {
+    const TOptions& options = FContext.Options;
+    // The common font (or the system's) for the window; the menu bar and the status bar take
+    // the common font only when their options ask for it.
+    QFont common = QApplication::font();
+    if (!options.UseSystemCommonFont && !options.Font.Name.isEmpty()) {
+        common.setFamily(options.Font.Name);
+        if (options.Font.Size > 0)
+            common.setPointSize(options.Font.Size);
+    }
+    setFont(common);
+    menuBar()->setFont(options.ToolbarFontType == 1 ? common : QApplication::font());
+    statusBar()->setFont(options.StatusBarFontType == 1 ? common : QApplication::font());
+    FToolbar->ApplyStyle(options);
+    FFields->setToolTip(options.ShowHintsToRecFields ? Text("strlvwMainHint") : QString());
+    FComment->setToolTip(options.ShowHintsToRecFields ? Text("strMemoHint") : QString());
+    statusBar()->setVisible(options.ShowStatusBar);
+    const bool onTop = (windowFlags() & Qt::WindowStaysOnTopHint) != 0;
+    if (onTop != options.StayOnTop) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, options.StayOnTop);
+        if (shown)
+            show();
+    }
+    // Web style: the row under the mouse is highlighted in the tree and the field list.
+    FView->setMouseTracking(options.WebStyle);
+    FView->setAttribute(Qt::WA_Hover, options.WebStyle);
+    FFields->setMouseTracking(options.WebStyle);
+    FView->viewport()->update();
 }
 
 void TfrmMain::RestoreTreeState() {

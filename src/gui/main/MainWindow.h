@@ -123,6 +123,9 @@ private:
     void FindItem(bool next);
     void ShowAdvancedSearch();
     void GoToFound(TNodeId item, const QByteArray& fieldName = {});
+    // Fonts, the toolbar's style, hints, the status bar, stay on top and web style: what the
+    // View toggles change, without rebuilding the tree.
+    void ApplyLook();
     void UpdateStatus();
     void UpdateBookmarksMenu();
     void UpdateCopyFieldsMenu();

@@ -321,12 +321,8 @@ void TfrmMain::ToggleView(TMainCommand command) {
         return;
     }
     ToggleViewOption(options, command);
-    if (command == mcSwitchToDummyMode)
-        ApplyWorkingMode();
-    else if (command == mcShowStatusBar)
-        statusBar()->setVisible(options.ShowStatusBar);
-    else
-        ApplyViewOptions();
+    ApplyLook();
+    ApplyWorkingMode();
     // Stored at once (the working mode both ways).
     SaveOptions();
     UpdateActions();
