@@ -31,6 +31,7 @@ bool SendFeedback(TPlatform& platform, bool errorReport) {
 
 bool CheckForUpdates(TPlatform& platform) {
     const QUrl url = UpdateCheckUrl(ProgramVersion());
+    // A desktop that reports a failure to open the address gets one more try.
     return platform.OpenUrl(url) || platform.OpenUrl(url);
 }
 
