@@ -27,8 +27,11 @@ QString LogonText(const char* key, const QStringList& arguments = {}) {
 } // namespace
 
 TCliSession::TCliSession(const QString& file, bool forWriting, TTreeQuestions& questions)
-    : FFolders(TFolders::Detect()), FOptions(FFolders), FPlugins(PluginFolder()),
-      FSaver([this](bool backup) { Save(backup); }), FOps(FTree, FOptions, FSaver, questions) {
+    : FFolders(TFolders::Detect()), FOptions(FFolders), FPlugins(PluginFolder()), FSaver([this](bool backup) {
+          Save(backup); // a failure ends the command
+          return true;
+      }),
+      FOps(FTree, FOptions, FSaver, questions) {
     // Refusals are shown in English whatever the account's language.
     auto language = std::make_shared<TLanguage>(FFolders.LanguageFolder());
     language->SetDefaultLanguage(TLanguage::EnglishFile);

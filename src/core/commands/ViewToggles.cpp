@@ -34,8 +34,8 @@ bool ToggleViewOption(TOptions& options, TMainCommand command) {
     }
 }
 
-bool ViewToggleAsksMasterPassword(const TOptions& options, TMainCommand command) {
-    return options.AMPChangeSettings && command != mcToolbarEnabled && command != mcSwitchToDummyMode;
+bool ViewToggleAsksMasterPassword(const TAmpFlags& flags, TMainCommand command) {
+    return flags[ampChangeSettings] && command != mcToolbarEnabled && command != mcSwitchToDummyMode;
 }
 
 } // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commands/MainCommands.h"
+#include "core/tree/Tree.h"
 
 namespace kv {
 
@@ -14,6 +15,6 @@ bool ToggleViewOption(TOptions& options, TMainCommand command);
 
 // Whether the toggle asks the master password first when the options ask for it on changes of
 // the settings (the toolbar and icon-bar switches never ask).
-bool ViewToggleAsksMasterPassword(const TOptions& options, TMainCommand command);
+bool ViewToggleAsksMasterPassword(const TAmpFlags& flags, TMainCommand command);
 
 } // namespace kv

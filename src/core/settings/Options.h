@@ -177,14 +177,6 @@ public:
     bool LockWhenMinimizeToTray = false;
     bool MinimizeByEscape = false;
     bool ShowBookmarksMenu = true;
-    // Ask for the master password first; stored in the account's tree payload, not here.
-    bool AMPEditDeleteItems = false;
-    bool AMPChangeSettings = false;
-    bool AMPResetReadOnly = false;
-    bool AMPShowEPW = false;
-    bool AMPChangeHint = false;
-    bool AMPCopyFieldsExtractFiles = false;
-    bool AMPAutoFill = false;
     // Floating panel
     bool ShowPanel = false;
     QString PanelName = QStringLiteral("DefaultKVPanel");
@@ -201,7 +193,7 @@ public:
     std::array<TGlobalHotKey, ghkCount> GlobalHotKeys;
     int DummyMode = 0; // 1 the icon-bar mode
 
-    // Every stored field back to its default (ReadOnly and the master-password flags stay).
+    // Every stored field back to its default (ReadOnly stays).
     void SetDefaults();
 
     // Reads every option from `path`; a missing or unreadable file gives the defaults, a value

@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <sodium.h>
+
 #include <sys/stat.h>
 
 namespace kv {
@@ -41,6 +43,7 @@ TOpenAccount::TOpenAccount()
 
 TOpenAccount::~TOpenAccount() {
     WipeBytes(FPassword);
+    WipeBytes(FPad);
 }
 
 void TOpenAccount::SetFolder(const QString& folder) {
@@ -51,7 +54,30 @@ void TOpenAccount::SetFolder(const QString& folder) {
 
 void TOpenAccount::SetPassword(const QByteArray& password) {
     WipeBytes(FPassword);
+    WipeBytes(FPad);
+    FMasked = false;
     FPassword = password;
+}
+
+void TOpenAccount::MaskPassword() {
+    if (FMasked || FPassword.isEmpty())
+        return;
+    // Mask a private copy: another holder of the shared bytes keeps its own value.
+    FPassword.detach();
+    FPad.resize(FPassword.size());
+    randombytes_buf(FPad.data(), size_t(FPad.size()));
+    for (qsizetype i = 0; i < FPassword.size(); ++i)
+        FPassword[i] = char(FPassword[i] ^ FPad[i]);
+    FMasked = true;
+}
+
+void TOpenAccount::UnmaskPassword() {
+    if (!FMasked)
+        return;
+    for (qsizetype i = 0; i < FPassword.size(); ++i)
+        FPassword[i] = char(FPassword[i] ^ FPad[i]);
+    WipeBytes(FPad);
+    FMasked = false;
 }
 
 QString TOpenAccount::AccountFile() const {

@@ -42,8 +42,15 @@ public:
     // The folder, with a trailing "/".
     const QString& Folder() const { return FFolder; }
     void SetFolder(const QString& folder);
+    // The master password; masked bytes while PasswordMasked() (use TUnmaskedPassword then).
     const QByteArray& Password() const { return FPassword; }
+    // Replaces the password (the old bytes are wiped); the new one is held in the clear.
     void SetPassword(const QByteArray& password);
+    // While a session is locked the password is held only masked with a random pad of the same
+    // length, so a dump of the process finds no plain copy of it. Unmask restores it in place.
+    void MaskPassword();
+    void UnmaskPassword();
+    bool PasswordMasked() const { return FMasked; }
     const QString& Method() const { return FMethod; }
     void SetMethod(const QString& method) { FMethod = method; }
     TAccountType Type() const { return FType; }
@@ -74,12 +81,34 @@ private:
     QString FName;
     QString FFolder;
     QByteArray FPassword;
+    QByteArray FPad;
+    bool FMasked = false;
     QString FMethod;
     TAccountType FType = atStandard;
     QString FHint;
     TFileLock FLock;
     TLockMode FLockMode = TLockMode::lmNone;
     TFileStamp FLoadedStamp;
+};
+
+// Unmasks the account's password for the life of the object (a save while locked) and masks
+// it again afterwards when it was masked before.
+class TUnmaskedPassword {
+public:
+    explicit TUnmaskedPassword(TOpenAccount& account) : FAccount(account), FWasMasked(account.PasswordMasked()) {
+        if (FWasMasked)
+            FAccount.UnmaskPassword();
+    }
+    ~TUnmaskedPassword() {
+        if (FWasMasked && !FAccount.PasswordMasked())
+            FAccount.MaskPassword();
+    }
+    TUnmaskedPassword(const TUnmaskedPassword&) = delete;
+    TUnmaskedPassword& operator=(const TUnmaskedPassword&) = delete;
+
+private:
+    TOpenAccount& FAccount;
+    bool FWasMasked;
 };
 
 } // namespace kv

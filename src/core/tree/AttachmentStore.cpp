@@ -123,21 +123,36 @@ bool TAttachmentBatch::Delete(const QByteArray& fileName, const QByteArray& id) 
     return true;
 }
 
+namespace {
+
+// Joins, compresses and enciphers the entries into `store` (an empty list empties it).
+void SealEntries(const QList<QByteArray>& entries, TAttachmentStore& store, const TStoreKey& key) {
+    QByteArray text = JoinAttachmentText(entries);
+    if (text.isEmpty()) {
+        store.Clear();
+        return;
+    }
+    if (!key.Plugins)
+        throw EStorageError("No plug-in host for the attachment store");
+    QByteArray packed = CompressText(text);
+    sodium_memzero(text.data(), size_t(text.size()));
+    store.SetHeld(key.Plugins->SealAndEncrypt(key.Password, packed, key.Method, false));
+    sodium_memzero(packed.data(), size_t(packed.size()));
+}
+
+} // namespace
+
 void TAttachmentBatch::Commit() {
     if (!FChanged)
         return;
-    QByteArray text = JoinAttachmentText(FEntries);
-    if (text.isEmpty()) {
-        FStore.Clear();
-    } else {
-        if (!FKey.Plugins)
-            throw EStorageError("No plug-in host for the attachment store");
-        QByteArray packed = CompressText(text);
-        sodium_memzero(text.data(), size_t(text.size()));
-        FStore.SetHeld(FKey.Plugins->SealAndEncrypt(FKey.Password, packed, FKey.Method, false));
-        sodium_memzero(packed.data(), size_t(packed.size()));
-    }
+    SealEntries(FEntries, FStore, FKey);
     FChanged = false;
+}
+
+TAttachmentStore TAttachmentBatch::SealedUnder(const TStoreKey& key) const {
+    TAttachmentStore store;
+    SealEntries(FEntries, store, key);
+    return store;
 }
 
 void AddAttachment(TAttachmentStore& store, const TStoreKey& key, const QByteArray& fileName, const QByteArray& id,

@@ -57,6 +57,9 @@ public:
     int Count() const { return int(FEntries.size()); }
     // Writes the list back into the store when it changed (empty list: empty store).
     void Commit();
+    // The opened entries sealed under another key (a change of the account's password), as a
+    // store of their own; this batch's store is left as it is.
+    TAttachmentStore SealedUnder(const TStoreKey& key) const;
 
 private:
     int IndexOf(const QByteArray& fileName, const QByteArray& id) const;

@@ -39,32 +39,39 @@ void TSaveScheduler::Apply(TSaveReason reason, const TOptions& options) {
         Schedule(decision.MakeBackup);
 }
 
-void TSaveScheduler::SaveNow(bool makeBackup) {
+bool TSaveScheduler::SaveNow(bool makeBackup) {
     FPending = false;
-    FSave(makeBackup);
+    FFailed = false;
+    if (FSave(makeBackup))
+        return true;
+    FPending = true;
+    FFailed = true;
+    FMakeBackup = makeBackup;
+    return false;
 }
 
 void TSaveScheduler::Schedule(bool makeBackup) {
+    // Changes whose save failed still want the backup that save would have made.
+    FMakeBackup = FFailed ? (FMakeBackup || makeBackup) : makeBackup;
     FPending = true;
-    FMakeBackup = makeBackup;
+    FFailed = false;
     FDueAt = FClock() + kDelayMs;
 }
 
 bool TSaveScheduler::RunIfDue() {
-    if (!FPending || FClock() < FDueAt)
+    if (!FPending || FFailed || FClock() < FDueAt)
         return false;
-    SaveNow(FMakeBackup);
-    return true;
+    return SaveNow(FMakeBackup);
 }
 
 bool TSaveScheduler::FlushOnClose(bool readOnly) {
     if (!FPending)
-        return false;
-    FPending = false;
-    if (readOnly)
-        return false;
-    FSave(true);
-    return true;
+        return true;
+    if (readOnly) {
+        Cancel();
+        return true;
+    }
+    return SaveNow(true);
 }
 
 } // namespace kv

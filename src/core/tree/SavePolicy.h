@@ -34,41 +34,57 @@ TSaveDecision SaveDecisionFor(TSaveReason reason, const TOptions& options);
 // written 2 seconds after the last request of a series, with the backup flag of the last
 // request. Time comes from an injectable clock (milliseconds) so that a timer of the caller,
 // or a test, decides when RunIfDue is called; nothing here waits.
+//
+// The saver tells whether the account was written. A save that failed (no space, a lock,
+// a plug-in or I/O error; the saver has shown why) keeps the changes pending: the timer does
+// not retry it on its own, so the error is not repeated every two seconds, but the next change
+// or the close of the account writes them again.
 class TSaveScheduler {
 public:
     static constexpr qint64 kDelayMs = 2000;
-    using TSaver = std::function<void(bool makeBackup)>;
+    using TSaver = std::function<bool(bool makeBackup)>;
     using TClock = std::function<qint64()>;
 
-    // `save` writes the account (with a backup when its flag is set). Without a clock a
-    // monotonic clock is used.
+    // `save` writes the account (with a backup when its flag is set) and returns whether it
+    // did. Without a clock a monotonic clock is used.
     explicit TSaveScheduler(TSaver save, TClock clock = {});
 
     // Carries out the save table for one finished operation.
     void Apply(TSaveReason reason, const TOptions& options);
 
     // Writes at once; a pending scheduled save is dropped (this save includes its changes).
-    void SaveNow(bool makeBackup);
+    // False when the save failed: the changes then stay pending.
+    bool SaveNow(bool makeBackup);
     // (Re)starts the delay and remembers the flag; the last call wins.
     void Schedule(bool makeBackup);
 
+    // True while changes are not yet written (scheduled, or a save of them failed).
     bool IsPending() const { return FPending; }
+    // True when the last save of the pending changes failed.
+    bool LastSaveFailed() const { return FFailed; }
     // The clock value at which the pending save falls due.
     qint64 DueAt() const { return FDueAt; }
     bool PendingBackupFlag() const { return FMakeBackup; }
-    // Writes the pending save when its time has come; true when it wrote.
+    // Writes the pending save when its time has come; true when it wrote. A failed save is
+    // not retried here.
     bool RunIfDue();
     // The account is closing (log off, new account, restore, exit): a pending save is written
-    // at once with a backup, unless the account is open read-only; either way nothing stays
-    // pending. True when it wrote.
+    // at once with a backup, unless the account is open read-only (then it is dropped). True
+    // when nothing is left pending; false when the save failed and the changes are still
+    // pending (the caller asks whether to retry or discard them).
     bool FlushOnClose(bool readOnly);
-    // Forgets a pending save without writing it.
-    void Cancel() { FPending = false; }
+    // Forgets a pending save without writing it (the user chose to discard the changes, or
+    // the account was closed without them).
+    void Cancel() {
+        FPending = false;
+        FFailed = false;
+    }
 
 private:
     TSaver FSave;
     TClock FClock;
     bool FPending = false;
+    bool FFailed = false;
     bool FMakeBackup = true;
     qint64 FDueAt = 0;
 };

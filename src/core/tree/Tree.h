@@ -30,7 +30,17 @@ using TNodesArrayWithIndex = std::vector<TNodeWithIndex>;
 // The seven ask-master-password flags of an account, in their stored order: AMPEditDeleteItems,
 // AMPChangeSettings, AMPResetReadOnly, AMPShowEPW, AMPChangeHint, AMPCopyFieldsExtractFiles,
 // AMPAutoFill.
+// They are the one source of every master-password question: line 0 of the account's payload.
 using TAmpFlags = std::array<bool, 7>;
+enum TAmpFlag {
+    ampEditDeleteItems,
+    ampChangeSettings,
+    ampResetReadOnly,
+    ampShowEPW,
+    ampChangeHint,
+    ampCopyFieldsExtractFiles,
+    ampAutoFill,
+};
 
 // A group's field definitions, which every record below the group uses (records hold none).
 struct TGroupFields {
@@ -193,6 +203,8 @@ public:
 
     // ---- Account data held by the tree -----------------------------------------------------
     const TAmpFlags& AmpFlags() const { return FAmpFlags; }
+    // Whether the account asks the master password before the kind of action `flag` names.
+    bool AsksMasterPassword(TAmpFlag flag) const { return FAmpFlags[size_t(flag)]; }
     void SetAmpFlags(const TAmpFlags& flags) { FAmpFlags = flags; }
     TAttachmentStore& Attachments() { return FAttachments; }
     const TAttachmentStore& Attachments() const { return FAttachments; }

@@ -101,7 +101,13 @@ QByteArray TTreeOperations::NewId() const {
 }
 
 bool TTreeOperations::Protect() {
-    return !FTree.AmpFlags()[0] || FQuestions.AskMasterPassword();
+    if (FAskedFirst)
+        return true;
+    return !FTree.AsksMasterPassword(ampEditDeleteItems) || FQuestions.AskMasterPassword();
+}
+
+bool TTreeOperations::AskEditFirst() {
+    return Protect();
 }
 
 // ---- Queries -------------------------------------------------------------------------------

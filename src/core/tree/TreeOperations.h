@@ -94,6 +94,11 @@ public:
     TKVTree& Tree() { return FTree; }
     bool ReadOnly() const;
 
+    // The master-password question of edits (when the account asks it), put before an editor
+    // opens: true when it may open. While TAskedFirst holds the answer, the edit's own
+    // operation does not ask again.
+    bool AskEditFirst();
+
     // ---- Queries ---------------------------------------------------------------------------
     bool AutoSorted(TNodeId item) const;
     // Without regard to case. `except` is left out of the comparison.
@@ -216,6 +221,24 @@ private:
     std::function<double()> FNow;
     std::function<QByteArray()> FNewId;
     std::function<void(TNodeId)> FScheduleSort;
+    bool FAskedFirst = false;
+    friend class TAskedFirst;
+};
+
+// The edit question asked before an editor opens, valid for the editor's own operation only.
+class TAskedFirst {
+public:
+    explicit TAskedFirst(TTreeOperations& ops) : FOps(ops), FGranted(ops.AskEditFirst()) {
+        FOps.FAskedFirst = FGranted;
+    }
+    ~TAskedFirst() { FOps.FAskedFirst = false; }
+    TAskedFirst(const TAskedFirst&) = delete;
+    TAskedFirst& operator=(const TAskedFirst&) = delete;
+    bool Granted() const { return FGranted; }
+
+private:
+    TTreeOperations& FOps;
+    bool FGranted;
 };
 
 // The attachments a subtree refers to (every valid File value of its records).

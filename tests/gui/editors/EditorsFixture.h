@@ -56,16 +56,26 @@ public:
         Asked << key;
         return true;
     }
+    bool AskMasterPassword() override {
+        ++MasterPasswordAsked;
+        return MasterPasswordAnswer;
+    }
     QStringList Asked;
+    int MasterPasswordAsked = 0;
+    bool MasterPasswordAnswer = true;
 };
 
 // A tree with its operations and an editor context over a private data folder.
 class EditorsFixture : public ::testing::Test {
 protected:
     EditorsFixture()
-        : FOptions(TFolders{}), FPlugins(FDir.filePath(QStringLiteral("plugins"))),
-          FSaver([this](bool) { ++Saves; }, [] { return qint64(0); }),
-          Ops(Tree, FOptions, FSaver, Questions), Context{Ops, FOptions, FFolders, {}, {}, {}, {}, {}, {}, {}} {
+        : FOptions(TFolders{}), FPlugins(FDir.filePath(QStringLiteral("plugins"))), FSaver(
+                                                                                        [this](bool) {
+                                                                                            ++Saves;
+                                                                                            return true;
+                                                                                        },
+                                                                                        [] { return qint64(0); }),
+          Ops(Tree, FOptions, FSaver, Questions), Context{Ops, FOptions, FFolders, {}, {}, {}, {}, {}, {}, {}, {}} {
         QXDialogs::SetScripted(true);
         FFolders.Data = FDir.path() + QStringLiteral("/data/");
         FFolders.Documents = FDir.path() + QStringLiteral("/docs/");

@@ -29,7 +29,8 @@ public:
 class MainCommandsTest : public ::testing::Test {
 protected:
     MainCommandsTest()
-        : Options(TFolders{}), Saver([](bool) {}, [] { return qint64(0); }), Ops(Tree, Options, Saver, Yes) {
+        : Options(TFolders{}), Saver([](bool) { return true; }, [] { return qint64(0); }),
+          Ops(Tree, Options, Saver, Yes) {
         TPasswordEntry group;
         group.Kind = nkGroup;
         group.Name = "Web";
@@ -191,7 +192,8 @@ namespace {
 
 TEST(ViewTogglesTest, TogglesFlipOrSetTheirOptionAndOnlySettingsAsk) {
     TOptions options{TFolders{}};
-    options.AMPChangeSettings = true;
+    TAmpFlags flags{};
+    flags[ampChangeSettings] = true;
     EXPECT_TRUE(ToggleViewOption(options, mcToolbarDoNotShowCaptions));
     EXPECT_EQ(options.ToolbarCaptionsStyle, 2);
     EXPECT_TRUE(ToggleViewOption(options, mcToolbarCaptionsRight));
@@ -204,10 +206,10 @@ TEST(ViewTogglesTest, TogglesFlipOrSetTheirOptionAndOnlySettingsAsk) {
     ToggleViewOption(options, mcSwitchToDummyMode);
     EXPECT_EQ(options.DummyMode, 0);
     EXPECT_FALSE(ToggleViewOption(options, mcDelete));
-    EXPECT_TRUE(ViewToggleAsksMasterPassword(options, mcStayOnTop));
-    EXPECT_FALSE(ViewToggleAsksMasterPassword(options, mcToolbarEnabled));
-    options.AMPChangeSettings = false;
-    EXPECT_FALSE(ViewToggleAsksMasterPassword(options, mcStayOnTop));
+    EXPECT_TRUE(ViewToggleAsksMasterPassword(flags, mcStayOnTop));
+    EXPECT_FALSE(ViewToggleAsksMasterPassword(flags, mcToolbarEnabled));
+    flags[ampChangeSettings] = false;
+    EXPECT_FALSE(ViewToggleAsksMasterPassword(flags, mcStayOnTop));
 }
 
 } // namespace

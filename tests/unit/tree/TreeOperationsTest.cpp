@@ -49,8 +49,12 @@ protected:
     static void TearDownTestSuite() { SetLanguage(nullptr); }
 
     TreeOperationsTest()
-        : FOptions(TFolders{}), FPlugins(QStringLiteral(KORVANE_PLUGIN_DIR)),
-          FSaver([this](bool backup) { Saves.push_back(backup); }, [this] { return Clock; }),
+        : FOptions(TFolders{}), FPlugins(QStringLiteral(KORVANE_PLUGIN_DIR)), FSaver(
+                                                                                  [this](bool backup) {
+                                                                                      Saves.push_back(backup);
+                                                                                      return true;
+                                                                                  },
+                                                                                  [this] { return Clock; }),
           Ops(Tree, FOptions, FSaver, Questions) {
         Ops.SetStoreKey({&FPlugins, "secret", QString::fromLatin1(kDefaultNoneMethod)});
         Ops.SetNow([this] { return Now; });
