@@ -85,7 +85,7 @@ void BM_LoadToFirstPaint(benchmark::State& state) {
     TBenchWindow bench(int(state.range(0)));
     kv::TKVTreeView& view = bench.Window->TreeView();
     for (auto _ : state) {
-        bench.Window->LoadTree();
+        bench.Window->LoadTree(nullptr);
         bench.Window->ApplyViewOptions();
         view.expandToDepth(0);
         view.viewport()->repaint();
@@ -96,7 +96,7 @@ void BM_LoadToFirstPaint(benchmark::State& state) {
 
 void BM_ScrollExpandedTree(benchmark::State& state) {
     TBenchWindow bench(int(state.range(0)));
-    bench.Window->LoadTree();
+    bench.Window->LoadTree(nullptr);
     kv::TKVTreeView& view = bench.Window->TreeView();
     view.expandAll();
     QApplication::processEvents();

@@ -165,8 +165,8 @@ int main(int argc, char* argv[]) {
     if (keepHandles)
         WriteInstanceHandles(folders.GlobalSettingsFile(), getpid(), mainWindow.winId());
     sessionController.Login();
-    const int code = sessionController.Ended() ? 0 : QApplication::exec();
+    const int code = sessionController.Ended() ? sessionController.ExitCode() : QApplication::exec();
     if (keepHandles)
         DeleteInstanceHandles(folders.GlobalSettingsFile());
-    return code;
+    return code != 0 ? code : sessionController.ExitCode();
 }

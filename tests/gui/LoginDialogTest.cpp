@@ -226,7 +226,7 @@ TEST_F(LoginDialogTest, LogonOpensTheAccountInTheMainWindow) {
     TFakePlatform platform(FFolders);
     const TMainContext context{FAccount, FPlugins, FOptions, FGlobal, FFolders, platform};
     TfrmMain window(context);
-    ASSERT_TRUE(window.LoadTree());
+    ASSERT_TRUE(window.LoadTree(nullptr));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Korvane - Home"));
     EXPECT_EQ(window.Tree().ChildCount(kNoNode), window.TreeView().model()->rowCount())
         << "the account's groups are shown";

@@ -1,5 +1,7 @@
 #include "gui/main/AccountCommands.h"
 
+#include "core/session/AccountSession.h"
+
 #include "core/commands/MainCommands.h"
 #include "core/login/AutoLogon.h"
 #include "core/settings/Language.h"
@@ -50,6 +52,23 @@ bool TAccountCommands::MasterPasswordAnswered() const {
     return !AskMasterPassword || AskMasterPassword();
 }
 
+bool TAccountCommands::ProtectedBy(int ampFlag) const {
+    if (!Session || !Session->Tree().AsksMasterPassword(TAmpFlag(ampFlag)))
+        return true;
+    return MasterPasswordAnswered();
+}
+
+bool TAccountCommands::SwitchPassword(const QByteArray& password) {
+    if (!Session)
+        return false;
+    QString error;
+    if (Session->ChangePassword(password, true, &error))
+        return true;
+    if (!error.isEmpty())
+        QXDialogs::Error(error, FParent);
+    return false;
+}
+
 bool TAccountCommands::Save() const {
     return SaveTreeWithBackup && SaveTreeWithBackup();
 }
@@ -70,14 +89,14 @@ void TAccountCommands::ToggleReadOnly() {
         return;
     TOptions& options = FContext.Options;
     if (!options.ReadOnly) {
-        if (SavePendingTree)
-            SavePendingTree();
+        if (SavePendingTree && !SavePendingTree())
+            return;
         EnterReadOnly(FContext.Account, options);
         if (OnReadOnlyChanged)
             OnReadOnlyChanged(true);
         return;
     }
-    if (options.AMPResetReadOnly && !MasterPasswordAnswered())
+    if (!ProtectedBy(ampResetReadOnly))
         return;
     const TLeaveReadOnlyResult result = LeaveReadOnly(FContext.Account, options, LockModeFrom(options), ReloadTree);
     if (result.Outcome == TLeaveReadOnly::lrRefused) {
@@ -94,7 +113,7 @@ void TAccountCommands::ToggleReadOnly() {
 void TAccountCommands::ChangeHint() {
     if (FContext.Options.ReadOnly)
         return;
-    if (FContext.Options.AMPChangeHint && !MasterPasswordAnswered())
+    if (!ProtectedBy(ampChangeHint))
         return;
     const QXDialogs::TDialogAnswer answer = QXDialogs::InputBox(
         QXDialogs::ApplicationTitle(), Text("strHintForMasterPassword"), FContext.Account.Hint(), FParent);
@@ -124,11 +143,7 @@ void TAccountCommands::ChangeMasterPassword() {
     std::optional<QByteArray> password = AskNewMasterPassword();
     if (!password)
         return;
-    QByteArray previous = FContext.Account.Password();
-    FContext.Account.SetPassword(*password);
-    if (!Save())
-        FContext.Account.SetPassword(previous);
-    WipeBytes(previous);
+    SwitchPassword(*password);
     WipeBytes(*password);
 }
 
@@ -157,15 +172,12 @@ void TAccountCommands::UpdateAutoLoginPassword() {
         QXDialogs::Warning(Text("msgCanotUpdatePassword"), FParent);
         return;
     }
-    QByteArray previous = FContext.Account.Password();
-    FContext.Account.SetPassword(update.NewPassword);
-    if (ShowAccountPassword)
-        ShowAccountPassword(update.NewPassword);
-    if (Save())
+    // The file and the attachment store take the new password together, or neither does.
+    if (SwitchPassword(update.NewPassword)) {
+        if (ShowAccountPassword)
+            ShowAccountPassword(update.NewPassword);
         QXDialogs::Information(Text("msgPasswordSuccessfullyUpdated"), FParent);
-    else
-        FContext.Account.SetPassword(previous); // the file still opens with the old one
-    WipeBytes(previous);
+    }
     WipeBytes(update.NewPassword);
 }
 

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace kv {
 
+class TAccountSession;
 class TDesktopIntegration;
 struct TCommandFacts;
 
@@ -39,8 +40,10 @@ public:
     std::function<bool()> ReloadTree;
     // Read-only mode was entered (true) or left (false): update the commands and the caption.
     std::function<void(bool readOnly)> OnReadOnlyChanged;
-    // Writes a pending delayed save before the session becomes read-only. May be unset.
-    std::function<void()> SavePendingTree;
+    // Writes a pending delayed save before the session becomes read-only; false when it could
+    // not be written (the session then stays writable, so the changes are not dropped). May be
+    // unset.
+    std::function<bool()> SavePendingTree;
     // The change-password dialog: the new master password, nothing when cancelled.
     std::function<std::optional<QByteArray>()> AskNewMasterPassword;
     // The folder chooser; gets the start folder and the prompt, gives the chosen folder or empty.
@@ -51,6 +54,9 @@ public:
     // with the password-manager hint and cleared when the program ends.
     std::function<void(const QString& text)> CopySecret;
 
+    // The open account's session: its flags say which commands ask the master password first,
+    // and every change of the account's password goes through it.
+    TAccountSession* Session = nullptr;
     // Where the desktop launcher is written; unset: the desktop of this user, started with
     // this executable.
     TDesktopIntegration* Desktop = nullptr;
@@ -77,6 +83,11 @@ public:
 private:
     QString Text(const char* key) const;
     bool MasterPasswordAnswered() const;
+    // The master-password question when the account's flag asks for it; true to go on.
+    bool ProtectedBy(int ampFlag) const;
+    // Switches the account to `password` through the session's one routine; shows the error
+    // and gives false when the file could not be written (the old password stays).
+    bool SwitchPassword(const QByteArray& password);
     bool Save() const;
 
     TMainContext& FContext;

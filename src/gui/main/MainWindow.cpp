@@ -86,13 +86,12 @@ private:
 } // namespace
 
 TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
-    : QMainWindow(parent), FContext(context), FTree(std::make_unique<TKVTree>()), FNow(NowDayNumber),
-      FClipboardPort(std::make_unique<TQtClipboardPort>()), FClipboardTimer(new TQtClipboardTimer(this)) {
+    : QMainWindow(parent), FContext(context), FNow(NowDayNumber), FClipboardPort(std::make_unique<TQtClipboardPort>()),
+      FClipboardTimer(new TQtClipboardTimer(this)) {
     setObjectName(kFormName);
     setMinimumSize(600, 400);
     FClipboard = std::make_unique<TKVClipboard>(*FClipboardPort, *FClipboardTimer);
     FClipboardTimer->OnTick = [this] { FClipboard->Tick(); };
-    FSaver = std::make_unique<TSaveScheduler>([this](bool makeBackup) { Save(makeBackup); });
 
     FActions = new TMainActions(this);
     FActions->BuildMenus(*menuBar());
@@ -111,11 +110,22 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
     FRecordActions = new TRecordActions(*FClipboard, FContext.Options, FContext.Platform, this);
     FRecordActions->MasterPasswordQuestion = [this] { return AskMasterPassword(); };
 
+    FSession = std::make_unique<TAccountSession>(FContext.Account, FContext.Plugins, FContext.Options, FContext.Folders,
+                                                 *FTreeController);
+    FSession->AskRetryFreeSpace = [this](const QString& mountPoint) {
+        return QXDialogs::Question(
+            GetText(QStringLiteral("Global"), QStringLiteral("msgNotEnoughFreeSpace")).arg(mountPoint), this);
+    };
+    FSession->ReportBackupError = [this](const QString& text) { QXDialogs::Error(text, this); };
+    FSession->ReportSaveError = [this](const QString& text) { QXDialogs::Error(text, this); };
+    FSession->OnTreeReplaced = [this] { InstallTree(); };
+    FAccountCommands->Session = FSession.get();
+
     FSaveTimer = new QTimer(this);
     FSaveTimer->setInterval(kSaveCheckMs);
     connect(FSaveTimer, &QTimer::timeout, this, [this] {
-        if (FSaver->IsPending())
-            FSaver->RunIfDue();
+        if (FSession->Saver().IsPending())
+            FSession->Saver().RunIfDue();
     });
     FSaveTimer->start();
     FSortTimer = new QTimer(this);
@@ -148,6 +158,7 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    FSession->OnTreeReplaced = nullptr;
     FTreeController->SetOperations(nullptr);
     FRecordActions->SetTree(nullptr, nullptr);
 }
@@ -237,8 +248,10 @@ void TfrmMain::BuildLayout() {
 // ---- tree ---------------------------------------------------------------------------------
 
 void TfrmMain::InstallTree() {
-    FOps = std::make_unique<TTreeOperations>(*FTree, FContext.Options, *FSaver, *FTreeController);
-    FOps->SetStoreKey(FStoreKey);
+    FTree = &FSession->Tree();
+    FOps = &FSession->Ops();
+    FSortTimer->stop();
+    FSortItem = kNoNode;
     FOps->SetNow(FNow);
     FOps->SetScheduleSort([this](TNodeId item) {
         FSortItem = item;
@@ -246,8 +259,17 @@ void TfrmMain::InstallTree() {
     });
     TPassGenContext passGen{FContext.Account.SettingsFile(), FContext.Options.ReadOnly,
                             FContext.Platform.PrivateFolder()};
-    FEditors.reset(new TEditorContext{
-        *FOps, FContext.Options, FContext.Folders, [this] { return FStoreKey; }, passGen, {}, {}, {}, {}, {}});
+    FEditors.reset(new TEditorContext{*FOps,
+                                      FContext.Options,
+                                      FContext.Folders,
+                                      [this] { return FSession->StoreKey(); },
+                                      passGen,
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      {},
+                                      [this] { return FRecordActions->AskToCopy(); }});
     // Moves between groups ask through the links dialog; group edits carry their change log over.
     InstallEditorHooks(*FEditors, this);
     // The search windows work on this tree: an open advanced window belongs to the old one.
@@ -271,9 +293,9 @@ void TfrmMain::InstallTree() {
         UpdateBookmarksMenu();
     };
     FTree->OnUpdateExpiredRecordCount = [this](int count) { OnExpiredCount(count); };
-    FTreeController->SetOperations(FOps.get());
+    FTreeController->SetOperations(FOps);
     FTreeController->Model().SetNow(FNow);
-    FRecordActions->SetTree(FTree.get(), &FStoreKey);
+    FRecordActions->SetTree(FTree, &FSession->StoreKey());
     UpdateStatus();
     UpdateBookmarksMenu();
 }
@@ -317,19 +339,9 @@ void TfrmMain::FinishEditor(const TTreeResult& result) {
     UpdateInfo();
 }
 
-bool TfrmMain::LoadTree() {
+bool TfrmMain::LoadTree(QString* error) {
     setWindowTitle(QXDialogs::ApplicationTitle() + QStringLiteral(" - ") + FContext.Account.Name());
-    FStoreKey = {&FContext.Plugins, FContext.Account.Password(), FContext.Account.Method()};
-    FTree = std::make_unique<TKVTree>();
-    bool loaded = true;
-    try {
-        kv::LoadTree(*FTree, FContext.Account, FContext.Plugins);
-    } catch (const std::exception& error) {
-        FTree->Clear();
-        QXDialogs::Error(QString::fromUtf8(error.what()), this);
-        loaded = false;
-    }
-    InstallTree();
+    const bool loaded = FSession->Load(error);
     ClearControls();
     if (loaded)
         OnExpiredCount(FTree->ExpiredCount(FNow()));
@@ -337,66 +349,57 @@ bool TfrmMain::LoadTree() {
 }
 
 void TfrmMain::UnloadTree() {
-    FSaver->Cancel();
-    FSortTimer->stop();
-    FTree = std::make_unique<TKVTree>();
-    FStoreKey = {};
-    InstallTree();
+    // A password this program copied does not outlive the account's session.
+    FClipboard->ClearIfOwn();
+    FSession->Close();
     ClearControls();
 }
 
-bool TfrmMain::Save(bool makeBackup) {
-    if (FContext.Options.ReadOnly)
-        return false;
-    TStorageEnvironment env;
-    env.Plugins = &FContext.Plugins;
-    env.Account = &FContext.Account;
-    env.Backup = BackupPolicyFrom(FContext.Options, FContext.Folders);
-    env.LockMode = LockModeFrom(FContext.Options);
-    env.AskRetryFreeSpace = [this](const QString& mountPoint) {
-        return QXDialogs::Question(
-            GetText(QStringLiteral("Global"), QStringLiteral("msgNotEnoughFreeSpace")).arg(mountPoint), this);
-    };
-    env.ReportBackupError = [this](const QString& text) { QXDialogs::Error(text, this); };
-    try {
-        return kv::SaveTree(*FTree, FContext.Account, env, makeBackup);
-    } catch (const std::exception& error) {
-        QXDialogs::Error(QString::fromUtf8(error.what()), this);
-        return false;
-    }
-}
-
 bool TfrmMain::HasUnsavedChanges() const {
-    return FSaver->IsPending();
+    return FSession->HasPendingChanges();
 }
 
-void TfrmMain::SavePendingTree() {
-    FSaver->FlushOnClose(FContext.Options.ReadOnly);
+bool TfrmMain::SavePendingTree() {
+    return FSession->FlushPending();
 }
 
 bool TfrmMain::SaveTreeNow(bool makeBackup) {
-    FSaver->Cancel();
-    return Save(makeBackup);
+    return FSession->Saver().SaveNow(makeBackup);
+}
+
+void TfrmMain::SetSessionLocked(bool locked) {
+    if (locked) {
+        // Nothing that shows a secret stays filled behind the lock; the focus stays, so the
+        // unlocked window shows the same item again.
+        CloseSessionDialogs();
+        FFields->Clear();
+        FComment->clear();
+        FClipboard->ClearIfOwn();
+        FSession->Lock();
+        return;
+    }
+    FSession->Unlock();
+    UpdateInfo();
+    for (const QString& text : FSession->TakeDeferredErrors())
+        QXDialogs::Error(text, this);
 }
 
 void TfrmMain::OnReloadTimer() {
-    if (FReloadWaiting || !FReload.ShouldReload(FContext.Account, FContext.Options.ReadOnly))
+    if (FReloadWaiting || !FSession->ShouldReload())
         return;
     // The other program may still be writing: wait a second before reading.
     FReloadWaiting = true;
     QTimer::singleShot(kReloadWaitMs, this, [this] {
         FReloadWaiting = false;
+        if (!FSession->ShouldReload())
+            return;
         TNodeId focus = kNoNode;
         QString error;
-        const bool swapped = FReload.Reload(
-            FTree, FContext.Account, FView->FocusedNode(),
-            [this](TKVTree& tree) { kv::LoadTree(tree, FContext.Account, FContext.Plugins); }, focus, error);
+        const bool swapped = FSession->Reload(FView->FocusedNode(), focus, error);
         if (!error.isEmpty())
             QXDialogs::Error(error, this);
-        if (!swapped)
-            return;
-        InstallTree();
-        FTreeController->Refresh(focus);
+        if (swapped)
+            FTreeController->Refresh(focus);
     });
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/autofill/ClipboardGuard.h"
 #include "core/commands/MainCommands.h"
+#include "core/session/AccountSession.h"
 #include "core/tree/SavePolicy.h"
 #include "core/tree/Tree.h"
 #include "core/tree/TreeOperations.h"
-#include "core/tree/TreeReload.h"
 #include "gui/main/MainContext.h"
 #include "gui/session/SessionView.h"
 
@@ -41,9 +41,9 @@ class TTreeController;
 struct TFieldRow;
 
 // The main window: the account tree on the left, the field list over the comment pane on the
-// right, task links under both and a status bar of three panels. It owns the loaded tree, its
-// save scheduler and operations, the read-only reload and expiry timers and the clipboard
-// guard; commands live in the tree controller and the record actions.
+// right, task links under both and a status bar of three panels. It shows the account session
+// (the core's TAccountSession: tree, operations, saves, reload, lock), runs its timers and owns
+// the clipboard guard; commands live in the tree controller and the record actions.
 class TfrmMain : public QMainWindow, public TSessionView {
     Q_OBJECT
 public:
@@ -52,15 +52,17 @@ public:
 
     // ---- TSessionView ----------------------------------------------------------------------
     QMainWindow* Window() override { return this; }
-    bool LoadTree() override;
+    TAccountSession& AccountSession() override { return *FSession; }
+    bool LoadTree(QString* error) override;
     void ApplyViewOptions() override;
     void ClearControls() override;
     void RestoreTreeState() override;
     void SaveTreeState() override;
     void UpdateTaskLinks() override;
     bool HasUnsavedChanges() const override;
-    void SavePendingTree() override;
+    bool SavePendingTree() override;
     bool SaveTreeNow(bool makeBackup) override;
+    void SetSessionLocked(bool locked) override;
     void UnloadTree() override;
     void SavePositions(int topLimit) override;
     void RestorePositions() override;
@@ -79,7 +81,7 @@ public:
     TMainToolbar& Toolbar() { return *FToolbar; }
     TIconBarPage& IconBar() { return *FIconBar; }
     TAccountCommands& AccountCommands() { return *FAccountCommands; }
-    TSaveScheduler& Saver() { return *FSaver; }
+    TSaveScheduler& Saver() { return FSession->Saver(); }
 
     // Re-evaluates every command's enable, visibility and check rule.
     void UpdateActions();
@@ -133,23 +135,21 @@ private:
     void OnTreeDoubleClicked(TNodeId id);
     void OnReloadTimer();
     bool AskMasterPassword();
-    bool Save(bool makeBackup);
     void ActivateLink(int link);
     void AddBookmarkItems(QMenu& menu, int clickAction);
     QString Text(const char* key) const;
 
     TMainContext FContext;
-    std::unique_ptr<TKVTree> FTree;
-    std::unique_ptr<TSaveScheduler> FSaver;
-    std::unique_ptr<TTreeOperations> FOps;
-    TStoreKey FStoreKey;
+    std::unique_ptr<TAccountSession> FSession;
+    // The session's current tree and operations (replaced on load, reload and close).
+    TKVTree* FTree = nullptr;
+    TTreeOperations* FOps = nullptr;
     std::unique_ptr<TEditorContext> FEditors;
     std::unique_ptr<TTreeSearch> FSearch;
     std::unique_ptr<TSearchContext> FSearchContext;
     QPointer<TfrmAdvancedSearch> FAdvancedSearch;
     bool FGeneratorOpen = false;
     QPointer<TfrmQuickSearch> FQuickSearch;
-    TReadOnlyReload FReload;
     std::function<double()> FNow;
 
     std::unique_ptr<TQtClipboardPort> FClipboardPort;

@@ -131,7 +131,7 @@ void TfrmMain::ConnectCommands() {
     FFields->DragData = [this](const TFieldRow& row) -> QMimeData* {
         // A drag carries what the row would copy, marked as a secret like every copy.
         const TNodeId node = FView->FocusedNode();
-        if (!FTree->IsValid(node))
+        if (!FTree->IsValid(node) || !FRecordActions->AskToCopy())
             return nullptr;
         QString text = row.Shown;
         if (row.Field >= 0)
@@ -188,28 +188,22 @@ void TfrmMain::ConnectAccountCommands() {
     TAccountCommands& account = *FAccountCommands;
     account.AskMasterPassword = [this] { return AskMasterPassword(); };
     account.SaveTreeWithBackup = [this] { return SaveTreeNow(true); };
-    account.SavePendingTree = [this] { SavePendingTree(); };
+    account.SavePendingTree = [this] { return SavePendingTree(); };
     account.CopySecret = [this](const QString& text) {
         FClipboard->PutText(text, FContext.Options.ClipBoardClearInterval);
     };
     account.ReloadTree = [this] {
         // Another copy saved the file: load it into a new tree and take it only when it loads,
         // at the same place in the tree.
-        const TNodeId focused = FView->FocusedNode();
-        const int index = FTree->IsValid(focused) ? FTree->PreOrderIndex(focused) : -1;
-        auto fresh = std::make_unique<TKVTree>();
-        try {
-            kv::LoadTree(*fresh, FContext.Account, FContext.Plugins);
-        } catch (const std::exception& error) {
-            QXDialogs::Error(QString::fromUtf8(error.what()), this);
+        TNodeId focus = kNoNode;
+        QString error;
+        if (!FSession->Reload(FView->FocusedNode(), focus, error)) {
+            QXDialogs::Error(error, this);
             return false;
         }
-        FTree = std::move(fresh);
-        InstallTree();
         ClearControls();
-        const TNodeId again = FTree->NodeAtPreOrderIndex(index);
-        if (FTree->IsValid(again))
-            FView->FocusNode(again);
+        if (FTree->IsValid(focus))
+            FView->FocusNode(focus);
         return true;
     };
     account.OnReadOnlyChanged = [this](bool) {
@@ -316,7 +310,7 @@ void TfrmMain::SaveOptions() {
 
 void TfrmMain::ToggleView(TMainCommand command) {
     TOptions& options = FContext.Options;
-    if (ViewToggleAsksMasterPassword(options, command) && !AskMasterPassword()) {
+    if (ViewToggleAsksMasterPassword(FTree->AmpFlags(), command) && !AskMasterPassword()) {
         UpdateActions(); // the check mark goes back
         return;
     }

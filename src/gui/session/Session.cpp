@@ -2,6 +2,7 @@
 
 #include "core/login/AutoLogon.h"
 #include "core/login/LogonWithoutDialog.h"
+#include "core/session/AccountSession.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
 #include "core/settings/OpenAccountSetup.h"
@@ -219,8 +220,18 @@ void TSession::Login() {
     }
 
     FState = ssOpen;
+    QString error;
+    if (!FView.LoadTree(&error)) {
+        // A tree that does not load never becomes a session: the file is left as it is, its
+        // lock is released and the program ends.
+        FState = ssLoggedOff;
+        QXDialogs::Error(error);
+        FLogon.Account.UnlockAccountFile();
+        FExitCode = kLoadFailedExitCode;
+        End();
+        return;
+    }
     window->setEnabled(true);
-    FView.LoadTree();
     FView.ApplyViewOptions();
     window->setWindowTitle(QStringLiteral("Korvane - ") + FLogon.Account.Name());
     ApplyTimerOptions();
@@ -279,22 +290,37 @@ void TSession::MaybeUpdateAutoLogonPassword() {
                             FView.Window())) {
         if (ShowAccountPassword)
             ShowAccountPassword(*derived);
-        const QByteArray previous = FLogon.Account.Password();
-        FLogon.Account.SetPassword(*derived);
-        if (FView.SaveTreeNow(true))
+        // The file, the attachment store and the values in memory take the new password
+        // together, or none of them does.
+        QString error;
+        if (FView.AccountSession().ChangePassword(*derived, true, &error))
             QXDialogs::Information(MainText("msgPasswordSuccessfullyUpdated"), FView.Window());
-        else
-            FLogon.Account.SetPassword(previous); // the file still opens with the old one
+        else if (!error.isEmpty())
+            QXDialogs::Error(error, FView.Window());
     }
     WipeBytes(*derived);
 }
 
-void TSession::SaveSettingsAndPendingData() {
+bool TSession::WritePendingTree(bool mayAsk) {
+    while (!FView.SavePendingTree()) {
+        // The error was shown; the changes are still pending and nothing is dropped unasked.
+        if (!mayAsk)
+            return false;
+        const bool retry = QXDialogs::RetryOrDiscard(MainText("msgPendingChangesNotSaved"), MainText("strRetry"),
+                                                     MainText("strDiscardChanges"), FView.Window());
+        if (!retry) {
+            FView.AccountSession().Saver().Cancel();
+            return true;
+        }
+    }
+    return true;
+}
+
+void TSession::SaveSettingsAndPendingData(bool mayAsk) {
     // After a log off nothing of the old account is loaded: there is nothing to store.
     if (FState == ssLoggedOff)
         return;
-    if (!FLogon.Options.ReadOnly)
-        FView.SavePendingTree();
+    WritePendingTree(mayAsk);
     FView.SavePositions(kLeaveTopLimit);
     FView.SaveTreeState();
 }
@@ -303,8 +329,7 @@ void TSession::LeaveAccount() {
     FView.CloseSessionDialogs();
     FView.ClearControls();
     // A save still scheduled is written before the lock goes, so no recent change is lost.
-    if (!FLogon.Options.ReadOnly)
-        FView.SavePendingTree();
+    WritePendingTree(true);
     FView.SavePositions(kLeaveTopLimit);
     FView.SaveTreeState();
     FLogon.Account.UnlockAccountFile();
@@ -357,7 +382,7 @@ void TSession::LockSession() {
         window->move(place.x(), kOffScreenTop);
     FState = ssLocked;
     FTray->hide();
-    FLogon.Plugins.ForgetKeys();
+    FView.SetSessionLocked(true);
     const bool unlocked = ShowLockDialog(FLogon, &FPlatform, window);
     if (FEnded)
         return;
@@ -370,6 +395,7 @@ void TSession::LockSession() {
     if (place.y() < kLockTopLimit)
         window->move(place);
     FState = ssOpen;
+    FView.SetSessionLocked(false);
     window->setEnabled(true);
     UpdateTrayVisibility();
     ShowThroughTray();
@@ -500,7 +526,8 @@ bool TSession::CloseRequested() {
 void TSession::EndDesktopSession() {
     if (FEnded)
         return;
-    SaveSettingsAndPendingData();
+    // The desktop is going away: no question can be answered any more.
+    SaveSettingsAndPendingData(false);
     End();
 }
 
@@ -546,7 +573,8 @@ void TSession::HandleCommand(const TInstanceMessage& message) {
             std::fflush(nullptr);
             ::_exit(0);
         }
-        SaveSettingsAndPendingData();
+        // Another copy asked: nobody sits in front of a question.
+        SaveSettingsAndPendingData(false);
         End();
         break;
     case icEnd:

@@ -32,6 +32,8 @@ inline constexpr int kLeaveTopLimit = 1000;
 inline constexpr int kLockTopLimit = 9000;
 // Where a window waits while it must not be seen (below every limit).
 inline constexpr int kOffScreenTop = 10000;
+// The exit status when the account's tree could not be loaded.
+inline constexpr int kLoadFailedExitCode = 2;
 // The activity check's period, and the delay before a start-minimised window hides.
 inline constexpr int kActivityTickMs = 500;
 inline constexpr int kStartMinimizedDelayMs = 120;
@@ -56,6 +58,8 @@ public:
     TSessionState State() const { return FState; }
     // True once the program was asked to end (the event loop then stops).
     bool Ended() const { return FEnded; }
+    // The program's exit status (0, or kLoadFailedExitCode after a tree that did not load).
+    int ExitCode() const { return FExitCode; }
 
     // Session values of the start.
     void SetStartMinimized(bool on) { FStartMinimized = on; }
@@ -81,8 +85,9 @@ public:
     // Opens the session after a successful log-on (the open account is set).
     void Login();
     // Writes the pending tree (with a backup), the window positions (top limit 1000) and the
-    // tree's expansion state; the account lock is kept.
-    void SaveSettingsAndPendingData();
+    // tree's expansion state; the account lock is kept. When the tree cannot be written and
+    // `mayAsk`, the user chooses to retry or to discard the changes.
+    void SaveSettingsAndPendingData(bool mayAsk = true);
     // Releases the account and shows the log-on dialog; a cancelled log-on saves and ends.
     void LogOff();
     // The new-account command: the wizard, then the new account's session.
@@ -116,6 +121,10 @@ public:
     bool ActivityTick(const QPoint& cursor);
     // Restarts both timers (a key, activation, a menu, showing the window).
     void RestartTimers();
+    // What the auto-lock and inactivity timers do when their interval has passed (tests call
+    // them instead of waiting for the timers).
+    void AutoLockTimeout();
+    void InactivityTimeout();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,8 +135,9 @@ private:
     void UpdateTrayVisibility();
     void ShowThroughTray();
     void LeaveAccount();
-    void AutoLockTimeout();
-    void InactivityTimeout();
+    // Writes the pending changes; after a failure asks "Retry" or "Discard the changes" (when
+    // `mayAsk`) until they are written or discarded. False when they are still pending.
+    bool WritePendingTree(bool mayAsk);
     void CloseMenus();
     void MaybeUpdateAutoLogonPassword();
     void End();
@@ -139,6 +149,7 @@ private:
     TSessionView& FView;
     TSessionState FState = ssLoggedOff;
     bool FEnded = false;
+    int FExitCode = 0;
     bool FStartMinimized = false;
     bool FShownBefore = false;
     bool FAutoLogonAccount = false;

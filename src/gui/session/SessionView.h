@@ -5,6 +5,8 @@
 
 namespace kv {
 
+class TAccountSession;
+
 // What the session needs from the main window. The session (log-on, lock, log off, tray,
 // timers, closing) decides when; the window knows how to show, load and store its own parts.
 class TSessionView {
@@ -14,9 +16,13 @@ public:
     // The top-level window the session shows, hides, enables and positions.
     virtual QMainWindow* Window() = 0;
 
+    // The open account's session in the core.
+    virtual TAccountSession& AccountSession() = 0;
+
     // Loads the open account's tree from its file (master password, method). A file that
-    // cannot be read is reported in an error box and leaves the tree empty; false then.
-    virtual bool LoadTree() = 0;
+    // cannot be loaded leaves no session (tree empty, lock released); false then, with the
+    // reason in `error`. Nothing is shown: the session decides what follows.
+    virtual bool LoadTree(QString* error) = 0;
     // Applies the view options, the language and the skin; sets the caption to the product
     // title, " - " and the account name.
     virtual void ApplyViewOptions() = 0;
@@ -33,15 +39,20 @@ public:
 
     // Whether the tree has changes not yet written to the account file.
     virtual bool HasUnsavedChanges() const = 0;
-    // Writes unsaved changes now, with a backup; nothing while the session is read-only. A
-    // save scheduled for later is written by this as well.
-    virtual void SavePendingTree() = 0;
+    // Writes unsaved changes now, with a backup; a read-only session drops them. A save
+    // scheduled for later is written by this as well. False when they could not be written
+    // (the error was shown) and are still pending.
+    virtual bool SavePendingTree() = 0;
     // Writes the whole tree now (for example after the master password changed), with a backup
     // when asked; false when it could not be written (the error was shown).
     virtual bool SaveTreeNow(bool makeBackup) = 0;
     // Forgets the loaded tree (log off, new account): the window shows nothing until the next
-    // LoadTree.
+    // LoadTree. The session's secrets are dropped with it.
     virtual void UnloadTree() = 0;
+    // The session is locked (true) or unlocked again: while locked nothing that shows a secret
+    // stays filled and the master password is held only masked; on unlock the errors of saves
+    // made while locked are shown.
+    virtual void SetSessionLocked(bool locked) = 0;
 
     // Stores the window's bounds, its panes and the field list's columns with the account
     // options, when "SaveFormPosition" is on and the window's top is below `topLimit`.

@@ -84,6 +84,23 @@ bool ShowBox(TDialogKind kind, const QString& text, QWidget* parent) {
     return yes && box.clickedButton() == yes;
 }
 
+// A warning question with two buttons of its own; true for the first (also the default).
+bool ShowTwoButtonBox(const QString& text, const QString& first, const QString& second, QWidget* parent) {
+    TDialogAnswer answer;
+    if (TakeScripted(TDialogKind::dkWarningQuestion, ApplicationTitle(), text, answer))
+        return answer.Accepted;
+    QMessageBox box(parent);
+    box.setWindowTitle(ApplicationTitle());
+    box.setText(text);
+    box.setIcon(QMessageBox::Warning);
+    QPushButton* one = box.addButton(first, QMessageBox::AcceptRole);
+    QPushButton* two = box.addButton(second, QMessageBox::DestructiveRole);
+    box.setDefaultButton(one);
+    box.setEscapeButton(one);
+    box.exec();
+    return box.clickedButton() != two;
+}
+
 TDialogAnswer ShowPrompt(TDialogKind kind, const QString& caption, const QString& prompt, const QString& text,
                          QWidget* parent, bool offerBiometric) {
     TDialogAnswer answer;
@@ -138,6 +155,10 @@ bool Question(const QString& text, QWidget* parent) {
 
 bool WarningQuestion(const QString& text, QWidget* parent) {
     return ShowBox(TDialogKind::dkWarningQuestion, text, parent);
+}
+
+bool RetryOrDiscard(const QString& text, const QString& retry, const QString& discard, QWidget* parent) {
+    return ShowTwoButtonBox(text, retry, discard, parent);
 }
 
 void Plain(const QString& text, QWidget* parent) {

@@ -47,6 +47,9 @@ QString ApplicationTitle();
 // True for yes.
 bool Question(const QString& text, QWidget* parent = nullptr);
 bool WarningQuestion(const QString& text, QWidget* parent = nullptr);
+// A warning with the buttons `retry` (the default, also Escape) and `discard`: true for retry.
+// Scripted, it is a dkWarningQuestion and an accepted answer means retry.
+bool RetryOrDiscard(const QString& text, const QString& retry, const QString& discard, QWidget* parent = nullptr);
 void Plain(const QString& text, QWidget* parent = nullptr);
 void Error(const QString& text, QWidget* parent = nullptr);
 void Warning(const QString& text, QWidget* parent = nullptr);

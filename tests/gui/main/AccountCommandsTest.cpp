@@ -6,6 +6,7 @@
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
+#include "core/session/AccountSession.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
@@ -38,6 +39,11 @@ const QByteArray kIdentity = QByteArrayLiteral("\x01\x05\x00\x00\x00\x00\x00\x05
 
 // The account "Home" with one record, open in a session whose window is replaced by the hooks:
 // the tree is saved and loaded with the real storage, questions are answered by script.
+class TYesQuestions : public TTreeQuestions {
+public:
+    bool AskYesNo(const QString&, const QString&) override { return true; }
+};
+
 class AccountCommandsTest : public ::testing::Test {
 protected:
     // The catalogue's state of a command for this session's account facts.
@@ -62,23 +68,22 @@ protected:
         FAccount.SetHint(QStringLiteral("old hint"));
         FOptions.BackupDir = QStringLiteral("%KVRoot%/Backups");
         WriteAccount("Bank");
-        LoadTree();
+        FSession.FreeSpace = [this](const QString&) { return FFailSaves ? qint64(0) : qint64(1) << 40; };
+        FSession.AskRetryFreeSpace = [](const QString&) { return false; };
         EXPECT_TRUE(FAccount.LockAccountFile(TLockMode::lmDenyWrite));
+        EXPECT_TRUE(FSession.Load());
 
         FCommands = std::make_unique<TAccountCommands>(FContext, &FParent);
+        FCommands->Session = &FSession;
         FCommands->SaveTreeWithBackup = [this] {
             ++FSaves;
-            if (FFailSaves)
-                return false;
-            TStorageEnvironment env;
-            env.Plugins = &FPlugins;
-            env.Account = &FAccount;
-            env.Backup.Enabled = false;
-            return SaveTree(FTree, FAccount, env, true);
+            return FSession.Saver().SaveNow(true);
         };
         FCommands->ReloadTree = [this] {
             ++FReloads;
-            return LoadTree();
+            TNodeId focus = kNoNode;
+            QString error;
+            return FSession.Reload(kNoNode, focus, error);
         };
         FCommands->OnReadOnlyChanged = [this](bool readOnly) { FModes.append(readOnly); };
         FCommands->ShowAccountPassword = [this](const QByteArray& password) { FShown.append(password); };
@@ -115,19 +120,17 @@ protected:
         env.Backup.Enabled = false;
         ASSERT_TRUE(WriteAccountFile(env, FAccount.AccountFile(), content, false));
     }
-    bool LoadTree() {
-        try {
-            kv::LoadTree(FTree, FAccount, FPlugins);
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
     bool TreeHolds(const char* name) const {
-        for (TNodeId id = FTree.NextPreOrder(kNoNode); id != kNoNode; id = FTree.NextPreOrder(id))
-            if (FTree.Name(id) == name)
+        const TKVTree& tree = FSession.Tree();
+        for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id))
+            if (tree.Name(id) == name)
                 return true;
         return false;
+    }
+    void AskFirst(TAmpFlag flag) {
+        TAmpFlags flags{};
+        flags[flag] = true;
+        FSession.Tree().SetAmpFlags(flags);
     }
     bool FileOpensWith(const QByteArray& password) {
         return VerifyAccountPassword(FPlugins, password, FAccount.AccountFile(), FAccount.Method());
@@ -143,7 +146,8 @@ protected:
     TFakePlatform FPlatform;
     TOpenAccount FAccount;
     TMainContext FContext;
-    TKVTree FTree;
+    TYesQuestions FQuestions;
+    TAccountSession FSession{FAccount, FPlugins, FOptions, FFolders, FQuestions};
     QWidget FParent;
     TFakeDesktopIntegration FDesktop;
     std::unique_ptr<TAccountCommands> FCommands;
@@ -155,7 +159,7 @@ protected:
 };
 
 TEST_F(AccountCommandsTest, ReadOnlyRoundTripAsksOnlyWhenLeavingAndReloadsAChangedFile) {
-    FOptions.AMPResetReadOnly = true;
+    AskFirst(ampResetReadOnly);
     int questions = 0;
     bool answer = false;
     FCommands->AskMasterPassword = [&] {
@@ -256,7 +260,7 @@ TEST_F(AccountCommandsTest, HintOfFortyBytesIsStoredInTheHeaderLongerIsRefused) 
     EXPECT_EQ(FSaves, 2);
 
     // With the question on, a wrong answer asks nothing more.
-    FOptions.AMPChangeHint = true;
+    AskFirst(ampChangeHint);
     FCommands->AskMasterPassword = [] { return false; };
     FCommands->ChangeHint();
     EXPECT_TRUE(Shown().isEmpty());
@@ -301,17 +305,21 @@ TEST_F(AccountCommandsTest, AutoLogonPasswordUpdate) {
     EXPECT_EQ(shown[1].Kind, TDialogKind::dkError);
     EXPECT_EQ(shown[1].Text, MainText("msgIncorrectPassword"));
 
-    // A failed save keeps the old password, which still opens the file.
+    // A failed write keeps the old password, which still opens the file, and says why.
     FFailSaves = true;
     QXDialogs::ScriptAnswer(true, QStringLiteral("master"));
     FCommands->UpdateAutoLoginPassword();
     EXPECT_EQ(FAccount.Password(), "master");
-    Shown();
+    EXPECT_TRUE(FileOpensWith("master"));
+    shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].Kind, TDialogKind::dkError);
+    EXPECT_TRUE(FShown.isEmpty()) << "a password the file does not open with is never shown";
 
     FFailSaves = false;
     QXDialogs::ScriptAnswer(true, QStringLiteral("master"));
     FCommands->UpdateAutoLoginPassword();
-    EXPECT_EQ(FShown, (QList<QByteArray>{derived, derived}));
+    EXPECT_EQ(FShown, (QList<QByteArray>{derived}));
     EXPECT_TRUE(FileOpensWith(derived));
     EXPECT_EQ(FAccount.Password(), derived);
     shown = Shown();
@@ -326,7 +334,6 @@ TEST_F(AccountCommandsTest, AutoLogonPasswordUpdate) {
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].Kind, TDialogKind::dkWarning);
     EXPECT_EQ(shown[1].Text, MainText("msgCanotUpdatePassword"));
-    EXPECT_EQ(FSaves, 2);
 
     FOptions.ReadOnly = true;
     EXPECT_FALSE(State(mcUpdateAutoLoginPassword).Enabled);

@@ -105,7 +105,9 @@ TEST_F(MainCommandsWindowTest, ViewTogglesApplyAndStoreTheirOptions) {
     EXPECT_TRUE(Action(mcToolbarCaptionsRight)->isChecked());
 
     // The settings question comes first when the options ask for it; a wrong answer changes nothing.
-    FOptions.AMPChangeSettings = true;
+    TAmpFlags flags{};
+    flags[ampChangeSettings] = true;
+    FWindow->Tree().SetAmpFlags(flags);
     QXDialogs::ScriptAnswer(true, QStringLiteral("wrong"));
     const bool web = FOptions.WebStyle;
     Action(mcWebStyle)->trigger();

@@ -179,7 +179,7 @@ protected:
         WriteSampleAccount();
         FWindow = std::make_unique<kv::TfrmMain>(FContext);
         FWindow->SetNow([] { return kNow; });
-        ASSERT_TRUE(FWindow->LoadTree());
+        ASSERT_TRUE(FWindow->LoadTree(nullptr));
         FWindow->ApplyViewOptions();
         FWindow->show();
         FindNodes();

@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, ExpandedStateAndFocusComeBackAfterTheNextLogOn) {
     FWindow->UnloadTree();
     EXPECT_EQ(FWindow->Tree().NodeCount(), 0);
 
-    ASSERT_TRUE(FWindow->LoadTree());
+    ASSERT_TRUE(FWindow->LoadTree(nullptr));
     FindNodes();
     EXPECT_FALSE(FWindow->TreeView().IsNodeExpanded(N.Shops));
     FWindow->RestoreTreeState();

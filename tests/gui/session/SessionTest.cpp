@@ -7,6 +7,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/OpenAccountSetup.h"
 #include "core/settings/Options.h"
+#include "core/session/AccountSession.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/OpenAccount.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPushButton>
@@ -39,8 +41,13 @@ public:
     TFakeView() { setMinimumSize(600, 400); }
 
     QMainWindow* Window() override { return this; }
-    bool LoadTree() override {
+    TAccountSession& AccountSession() override { return *Session; }
+    bool LoadTree(QString* error) override {
         Log(QStringLiteral("LoadTree"));
+        if (!LoadError.isEmpty()) {
+            *error = LoadError;
+            return false;
+        }
         Loaded = true;
         return true;
     }
@@ -50,10 +57,16 @@ public:
     void SaveTreeState() override { Log(QStringLiteral("SaveTreeState")); }
     void UpdateTaskLinks() override {}
     bool HasUnsavedChanges() const override { return Pending; }
-    void SavePendingTree() override {
-        if (Pending)
-            Log(QStringLiteral("SavePendingTree"));
+    bool SavePendingTree() override {
+        if (!Pending)
+            return true;
+        Log(QStringLiteral("SavePendingTree"));
+        if (FailingSaves > 0) {
+            --FailingSaves;
+            return false;
+        }
         Pending = false;
+        return true;
     }
     bool SaveTreeNow(bool) override {
         Log(QStringLiteral("SaveTreeNow"));
@@ -63,6 +76,7 @@ public:
         Log(QStringLiteral("UnloadTree"));
         Loaded = false;
     }
+    void SetSessionLocked(bool locked) override { Locked = locked; }
     void SavePositions(int topLimit) override { Log(QStringLiteral("SavePositions %1").arg(topLimit)); }
     void RestorePositions() override { setGeometry(100, 100, 700, 500); }
     void CloseSessionDialogs() override {}
@@ -72,8 +86,23 @@ public:
 
     QStringList Calls;
     bool Pending = false;
+    int FailingSaves = 0;
     bool Loaded = false;
+    bool Locked = false;
+    QString LoadError;
+    TTreeQuestions* Questions = nullptr;
+    std::unique_ptr<TAccountSession> Session;
 };
+
+class TNoQuestions : public TTreeQuestions {
+public:
+    bool AskYesNo(const QString&, const QString&) override { return false; }
+};
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Answers the next log-on or lock dialog from inside its modal loop.
 void AnswerDialog(const QString& password, int delayMs = 0) {
@@ -95,6 +124,7 @@ protected:
         FPlatform.SetTrayAvailable(true);
         FFile = WriteAccount(QStringLiteral("Home"), "pw");
         SetOpenAccount(FAccount, FGlobal, FOptions, FFile, "pw", QStringLiteral("Default-None"), false);
+        FView.Session = std::make_unique<TAccountSession>(FAccount, FPlugins, FOptions, FFolders, FQuestions);
         FSession = std::make_unique<TSession>(FContext, FPlatform, FView);
         FSession->Quit = [this] { ++FQuits; };
     }
@@ -102,6 +132,7 @@ protected:
 
     QString FFile;
     TFakePlatform FPlatform;
+    TNoQuestions FQuestions;
     TFakeView FView;
     std::unique_ptr<TSession> FSession;
     int FQuits = 0;
@@ -183,6 +214,59 @@ TEST_F(SessionTest, LogOffWritesAScheduledSaveBeforeReleasingTheLock) {
     EXPECT_EQ(FQuits, 1);
 }
 
+// A tree that does not load never becomes a session: no window, no lock, nothing written.
+TEST_F(SessionTest, ATreeThatDoesNotLoadEndsTheProgramWithoutAWindow) {
+    const QByteArray before = FileBytes(FFile);
+    FView.LoadError = QStringLiteral("Error loading file. CRC check failed!");
+    QXDialogs::SetScripted(true);
+    FSession->Login();
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Kind, QXDialogs::TDialogKind::dkError);
+    EXPECT_EQ(shown[0].Text, FView.LoadError);
+    EXPECT_TRUE(FSession->Ended());
+    EXPECT_EQ(FSession->ExitCode(), kLoadFailedExitCode);
+    EXPECT_EQ(FQuits, 1);
+    EXPECT_FALSE(FView.isVisible());
+    EXPECT_FALSE(FAccount.IsAccountFileLocked());
+    EXPECT_EQ(FSession->State(), ssLoggedOff);
+    // Leaving afterwards stores nothing for the account that never opened.
+    FView.Calls.clear();
+    FSession->SaveSettingsAndPendingData();
+    EXPECT_TRUE(FView.Calls.isEmpty()) << FView.Calls.join(u',').toStdString();
+    EXPECT_EQ(FileBytes(FFile), before);
+}
+
+// Changes that cannot be written are never dropped unasked: the user retries or discards.
+TEST_F(SessionTest, APendingSaveThatFailsAtLogOffAsksRetryOrDiscard) {
+    FSession->Login();
+    FView.Pending = true;
+    FView.FailingSaves = 2;
+    FView.Calls.clear();
+    QXDialogs::ScriptAnswer(true); // Retry: fails again
+    QXDialogs::ScriptAnswer(true); // Retry: written
+    AnswerDialog(QString());       // the log-on dialog after the log off is cancelled
+    FSession->LogOff();
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].Kind, QXDialogs::TDialogKind::dkWarningQuestion);
+    EXPECT_EQ(shown[0].Text, GetText(QStringLiteral("frmMain"), QStringLiteral("msgPendingChangesNotSaved")));
+    EXPECT_EQ(FView.Calls.count(QStringLiteral("SavePendingTree")), 3);
+    EXPECT_FALSE(FView.Pending);
+}
+
+TEST_F(SessionTest, DiscardingChangesThatCannotBeSavedLetsTheProgramEnd) {
+    FSession->Login();
+    FView.Calls.clear();
+    FView.Pending = true;
+    FView.FailingSaves = 5;
+    QXDialogs::ScriptAnswer(false); // Discard the changes
+    FSession->Exit();
+    EXPECT_EQ(FView.Calls.count(QStringLiteral("SavePendingTree")), 1);
+    EXPECT_EQ(QXDialogs::TakeShown().size(), 1);
+    EXPECT_TRUE(FSession->Ended());
+}
+
 TEST_F(SessionTest, LogOffAndLogOnAgainOpensTheSessionOnceMore) {
     FSession->Login();
     FOptions.ReadOnly = true; // a log off clears the read-only state of the old session
@@ -208,19 +292,24 @@ TEST_F(SessionTest, TimersFollowTheirIntervalsAndWaitForModalDialogs) {
     EXPECT_EQ(FSession->AutoLockTimer()->interval(), 300000);
     // A modal dialog open when the inactivity timer expires: it starts again, nothing hides.
     QDialog modal(&FView);
-    QTimer::singleShot(1300, &modal, &QDialog::accept);
+    bool stayed = false;
+    QTimer::singleShot(0, &modal, [&] {
+        FSession->InactivityTimer()->stop();
+        FSession->InactivityTimeout();
+        stayed = FView.isVisible() && FSession->InactivityTimer()->isActive();
+        modal.accept();
+    });
     modal.exec();
-    EXPECT_TRUE(FView.isVisible());
-    EXPECT_TRUE(FSession->InactivityTimer()->isActive());
+    EXPECT_TRUE(stayed);
 
     // Without a modal dialog the program goes to the tray, or to the taskbar without a tray.
-    QTest::qWait(1300);
+    FSession->InactivityTimeout();
     EXPECT_FALSE(FView.isVisible());
     EXPECT_TRUE(FSession->TrayIcon()->isVisible()) << "the way back stays visible";
     FSession->TrayIconClick();
     EXPECT_TRUE(FView.isVisible());
     FPlatform.SetTrayAvailable(false);
-    QTest::qWait(1300);
+    FSession->InactivityTimeout();
     EXPECT_TRUE(FView.isMinimized());
 }
 
