@@ -41,6 +41,9 @@ struct TEditorContext {
     std::function<QByteArray()> NewId;
     // The clock of "last changed" (day numbers); the local time by default.
     std::function<double()> Now;
+    // The master-password question the account asks before a field is copied or a file is
+    // extracted; true to go on. Unset: nothing is asked.
+    std::function<bool()> AskToExtract;
 };
 
 // The context's clock, id source and file chooser, with their defaults.

@@ -43,6 +43,10 @@ TTreeResult RunEditGroup(TEditorContext& context, QWidget* parent, TNodeId group
     TKVTree& tree = context.Ops.Tree();
     if (tree.Kind(group) != nkGroup)
         throw std::logic_error("This is not a group!");
+    // The question comes before the editor, not after the user's work in it.
+    const TAskedFirst asked(context.Ops);
+    if (!asked.Granted())
+        return TTreeResult::Abandon();
     TGroupEditor editor(*tree.Entry(group), false);
     TfrmEditGroups dialog(context, editor, group, parent);
     if (dialog.exec() != QDialog::Accepted)
@@ -88,6 +92,9 @@ TTreeResult RunEditRecord(TEditorContext& context, QWidget* parent, TNodeId reco
     if (tree.Kind(record) != nkRecord)
         throw std::logic_error("This is not a record!");
     if (!ops.CanEdit(record))
+        return TTreeResult::Abandon();
+    const TAskedFirst asked(ops);
+    if (!asked.Granted())
         return TTreeResult::Abandon();
     TfrmEditRecord::TSetup setup = RecordSetup(context, record);
     setup.Entry = *tree.Entry(record);

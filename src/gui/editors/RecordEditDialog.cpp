@@ -499,6 +499,8 @@ void TfrmEditRecord::ExtractFileOf(int index) {
     const TAttachmentRef ref = SplitAttachmentValue(row.FileValue);
     if (!ref.Valid)
         return;
+    if (FContext.AskToExtract && !FContext.AskToExtract())
+        return;
     QByteArray content;
     const TAttachedFile& changed = FFiles[size_t(index)];
     if (changed.State == TAttachedFile::afNew || changed.State == TAttachedFile::afReplaced) {
@@ -520,8 +522,10 @@ void TfrmEditRecord::ExtractFileOf(int index) {
     const QString target = EditorChooseFile(FContext, this, true, suggested);
     if (target.isEmpty())
         return;
+    // The extracted file holds what the account kept secret: private to this user.
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        out.write(content) != content.size() || !out.commit())
         QXDialogs::Error(GlobalText("msgCantOpen") + QLatin1Char(' ') + target, this);
 }
 

@@ -26,9 +26,6 @@ QString MainText(const char* key) {
     return GetText(QStringLiteral("frmMain"), QLatin1String(key));
 }
 
-// The sixth ask-master-password flag: copying fields and extracting files.
-constexpr int kAmpCopyFields = 5;
-
 } // namespace
 
 TRecordActions::TRecordActions(TKVClipboard& clipboard, const TOptions& options, TPlatform& platform, QWidget* window)
@@ -47,8 +44,8 @@ void TRecordActions::SetTree(TKVTree* tree, const TStoreKey* storeKey) {
     FStoreKey = storeKey;
 }
 
-bool TRecordActions::Ask() {
-    if (!FTree || !FTree->AmpFlags()[kAmpCopyFields])
+bool TRecordActions::AskToCopy() {
+    if (!FTree || !FTree->AsksMasterPassword(ampCopyFieldsExtractFiles))
         return true;
     return !MasterPasswordQuestion || MasterPasswordQuestion();
 }
@@ -66,19 +63,19 @@ void TRecordActions::CopyFirstOfType(TNodeId record, std::uint8_t type) {
     const int index = FTree->GroupFields(record).IndexOfType(type);
     if (index < 0 || !FTree->HasFieldValue(record, index))
         return;
-    if (Ask())
+    if (AskToCopy())
         PutOnClipboard(QString::fromUtf8(FTree->FieldValue(record, index)));
 }
 
 void TRecordActions::CopyField(TNodeId record, int field) {
     if (!FTree || !FTree->IsValid(record) || FTree->Kind(record) != nkRecord || !FTree->HasFieldValue(record, field))
         return;
-    if (Ask())
+    if (AskToCopy())
         PutOnClipboard(UsedFieldValue(MacroRecordOf(*FTree, record), field));
 }
 
 void TRecordActions::CopyComment(const QString& comment) {
-    if (!comment.isEmpty() && Ask())
+    if (!comment.isEmpty() && AskToCopy())
         PutOnClipboard(comment);
 }
 
@@ -108,7 +105,7 @@ void TRecordActions::PerformRecordAction(TNodeId record, int action) {
         OpenUrls(record);
         return;
     default:
-        if (action >= 6 && action <= 25 && FTree->HasFieldValue(record, action - 6) && Ask())
+        if (action >= 6 && action <= 25 && FTree->HasFieldValue(record, action - 6) && AskToCopy())
             PutOnClipboard(QString::fromUtf8(FTree->FieldValue(record, action - 6)));
         return;
     }
@@ -137,11 +134,11 @@ void TRecordActions::ActivateRow(TNodeId record, const TFieldRow& row) {
         return;
     if (row.Field < 0) {
         // The expiry rows copy what they show.
-        if (Ask())
+        if (AskToCopy())
             PutOnClipboard(row.Shown);
         return;
     }
-    if (!Ask())
+    if (!AskToCopy())
         return;
     switch (row.Type) {
     case ftURL:
@@ -165,7 +162,7 @@ void TRecordActions::ActivateRow(TNodeId record, const TFieldRow& row) {
 }
 
 void TRecordActions::CopyRow(TNodeId record, const TFieldRow& row) {
-    if (!FTree || !FTree->IsValid(record) || !Ask())
+    if (!FTree || !FTree->IsValid(record) || !AskToCopy())
         return;
     if (row.Field < 0)
         PutOnClipboard(row.Shown);

@@ -59,9 +59,11 @@ public:
     // button, Ctrl+C and the second task link copy it.
     void ActivateRow(TNodeId record, const TFieldRow& row);
     void CopyRow(TNodeId record, const TFieldRow& row);
+    // The master-password question before a field is copied, dragged out or a file extracted,
+    // when the account asks it; true to go on.
+    bool AskToCopy();
 
 private:
-    bool Ask();
     bool OpenUrlOrHttp(const QString& value);
     void RunCommandLine(TNodeId record, int field);
     void SaveAttachment(TNodeId record, int field);

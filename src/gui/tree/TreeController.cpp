@@ -129,6 +129,9 @@ void TTreeController::RenameFolder() {
     const TNodeId focused = Focused();
     if (!FOps || FOps->ReadOnly() || !FOps->CanEdit(focused) || FOps->Tree().Kind(focused) != nkFolder)
         return;
+    const TAskedFirst asked(*FOps);
+    if (!asked.Granted())
+        return;
     const QXDialogs::TDialogAnswer answer = QXDialogs::InputBox(QXDialogs::ApplicationTitle(), Text("strRenameFolder"),
                                                                 QString::fromUtf8(FOps->Tree().Name(focused)), FWindow);
     if (answer.Accepted)
