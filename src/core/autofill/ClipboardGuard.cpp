@@ -31,14 +31,18 @@ void TKVClipboard::Tick() {
 void TKVClipboard::ClearIfOwn() {
     if (FValue.isEmpty())
         return;
-    if (FPort.Text() == FValue) {
+    if (FPort.Text() == FValue)
         FPort.Clear();
-        Forget();
-    }
+    FTimer.Stop();
+    // Either way the text is of no more use here; a secret is not kept for nothing.
+    Forget();
 }
 
 void TKVClipboard::ClearAll() {
     FPort.Clear();
+    // With the clipboard empty nothing of ours is there to clear later.
+    FTimer.Stop();
+    Forget();
 }
 
 void TKVClipboard::Forget() {

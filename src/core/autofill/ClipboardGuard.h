@@ -45,9 +45,10 @@ public:
     // The timer's period has passed: when the clipboard still holds the remembered text it is
     // emptied and the timer stops; otherwise the timer keeps checking each period.
     void Tick();
-    // Empties the clipboard when it holds the remembered text, then forgets the text.
+    // Empties the clipboard when it holds the remembered text; the text is forgotten (wiped)
+    // in any case.
     void ClearIfOwn();
-    // Empties the clipboard whatever it holds; the remembered text and the timer stay.
+    // Empties the clipboard whatever it holds, stops the timer and forgets the text.
     void ClearAll();
 
     bool ClearOnDestroy = true;

@@ -96,7 +96,21 @@ bool WriteNewAccountFile(TPluginHost& plugins, const QString& fileName, const QB
     env.AskRetryFreeSpace = askRetryFreeSpace;
     const bool written = WriteAccountFile(env, fileName, content, false);
     content.Password.fill('\0');
+    if (written)
+        WriteNewAccountSettings(fileName);
     return written;
+}
+
+void WriteNewAccountSettings(const QString& accountFile) {
+    const QFileInfo account(accountFile);
+    const QString settingsFile = account.absolutePath() + QLatin1Char('/') + account.completeBaseName() + ".ini";
+    // Settings the user already has (an account made again under an old name) stay as they are.
+    if (QFileInfo::exists(settingsFile))
+        return;
+    TIniFile settings;
+    settings.WriteInteger(QStringLiteral("Common"), QStringLiteral("ClipBoardClearInterval"),
+                          kNewAccountClipboardClearSeconds);
+    settings.Save(settingsFile);
 }
 
 bool CreateNewAccount(TPluginHost& plugins, TGlobalOptions& global, const TNewAccount& account,

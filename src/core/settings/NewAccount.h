@@ -60,8 +60,16 @@ struct TNewAccount {
     QString FileName() const;
 };
 
+// A copied password leaves the clipboard of a new account after this many seconds.
+inline constexpr int kNewAccountClipboardClearSeconds = 30;
+
+// Creates the settings file beside a new account file with the clipboard cleared after
+// kNewAccountClipboardClearSeconds; an existing settings file is left alone.
+void WriteNewAccountSettings(const QString& accountFile);
+
 // Writes the file of a new, empty account: the payload of an empty tree, no attachments, no
-// backup. `askRetryFreeSpace` is asked while the free space is too small (true: look again).
+// backup, and its settings file (WriteNewAccountSettings). `askRetryFreeSpace` is asked while
+// the free space is too small (true: look again).
 // False when the user gave up for lack of space; raises EStorageError as WriteAccountFile does,
 // and "The account file exists already" when the file is there.
 bool WriteNewAccountFile(TPluginHost& plugins, const QString& fileName, const QByteArray& password,

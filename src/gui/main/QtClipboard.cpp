@@ -3,20 +3,47 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
+#include <QVariant>
 
 namespace kv {
 
 const QString TQtClipboardPort::kHintMimeType = QStringLiteral("x-kde-passwordManagerHint");
+
+namespace {
+
+// The clipboard's copy of a secret: handed out on request and overwritten when the clipboard
+// lets it go (cleared, or replaced by another copy), instead of lingering in freed memory.
+class TSecretMimeData : public QMimeData {
+public:
+    explicit TSecretMimeData(const QString& text) : FText(text) { FText.detach(); }
+    ~TSecretMimeData() override {
+        if (!FText.isEmpty() && FText.isDetached())
+            FText.fill(QChar(0));
+    }
+    QStringList formats() const override { return {QStringLiteral("text/plain"), TQtClipboardPort::kHintMimeType}; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+        if (mimeType == TQtClipboardPort::kHintMimeType)
+            return QByteArrayLiteral("secret");
+        if (mimeType == QLatin1String("text/plain"))
+            return type.id() == QMetaType::QByteArray ? QVariant(FText.toUtf8()) : QVariant(FText);
+        return {};
+    }
+
+private:
+    QString FText;
+};
+
+} // namespace
 
 QString TQtClipboardPort::Text() const {
     return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
 }
 
 void TQtClipboardPort::SetText(const QString& text) {
-    auto* data = new QMimeData;
-    data->setText(text);
-    data->setData(kHintMimeType, QByteArrayLiteral("secret"));
-    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    QGuiApplication::clipboard()->setMimeData(new TSecretMimeData(text), QClipboard::Clipboard);
 }
 
 void TQtClipboardPort::Clear() {

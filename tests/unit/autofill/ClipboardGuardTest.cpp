@@ -101,14 +101,24 @@ TEST_F(ClipboardGuardTest, DestructionClearsOnlyWhatTheGuardPlaced) {
     }
 }
 
-TEST_F(ClipboardGuardTest, ClearAllEmptiesWhateverIsThereAndKeepsTheTimer) {
+// A cleared clipboard leaves nothing of the secret in the guard: it is neither remembered nor
+// checked for any longer.
+TEST_F(ClipboardGuardTest, ClearingForgetsTheRememberedText) {
     FGuard->PutText(QStringLiteral("pw"), 5);
     FClipboard.OtherProgramCopies(QStringLiteral("other"));
     FGuard->ClearAll();
     EXPECT_EQ(FClipboard.Text(), QString());
-    EXPECT_TRUE(FTimer.IsActive());
-    EXPECT_TRUE(FGuard->HoldsValue());
+    EXPECT_FALSE(FTimer.IsActive());
+    EXPECT_FALSE(FGuard->HoldsValue());
 
+    // Lock and log off clear only our own text, and forget it also when it is gone already.
+    FGuard->PutText(QStringLiteral("pw"), 5);
+    FClipboard.OtherProgramCopies(QStringLiteral("other"));
+    FGuard->ClearIfOwn();
+    EXPECT_EQ(FClipboard.Text(), QStringLiteral("other"));
+    EXPECT_FALSE(FGuard->HoldsValue());
+
+    FGuard->PutText(QStringLiteral("pw"), 5);
     FGuard->ClearOnDestroy = false;
     FClipboard.OtherProgramCopies(QStringLiteral("pw"));
     FGuard.reset();

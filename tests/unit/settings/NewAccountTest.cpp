@@ -122,6 +122,27 @@ TEST_F(NewAccountTest, CreateWritesTheFileAndTheGlobalSettings) {
     }
 }
 
+// A new account clears a copied password from the clipboard after 30 seconds; settings the
+// user already has beside the file keep their value.
+TEST_F(NewAccountTest, NewAccountsClearTheClipboardAfterThirtySeconds) {
+    const QString folder = DataAccountFolder(FFolders) + QLatin1Char('/');
+    const auto interval = [&](const QString& name) {
+        TIniFile settings;
+        settings.Load(folder + name + QStringLiteral(".ini"));
+        return settings.ReadInteger(QStringLiteral("Common"), QStringLiteral("ClipBoardClearInterval"), -1);
+    };
+    ASSERT_TRUE(WriteNewAccountFile(FPlugins, folder + QStringLiteral("Fresh.pwd"), "pw",
+                                    QLatin1String(kDefaultNoneMethod), atStandard, QString(), {}));
+    EXPECT_EQ(interval(QStringLiteral("Fresh")), 30);
+
+    TIniFile kept;
+    kept.WriteInteger(QStringLiteral("Common"), QStringLiteral("ClipBoardClearInterval"), 0);
+    ASSERT_TRUE(kept.Save(folder + QStringLiteral("Again.ini")));
+    ASSERT_TRUE(WriteNewAccountFile(FPlugins, folder + QStringLiteral("Again.pwd"), "pw",
+                                    QLatin1String(kDefaultNoneMethod), atStandard, QString(), {}));
+    EXPECT_EQ(interval(QStringLiteral("Again")), 0);
+}
+
 TEST_F(NewAccountTest, SearchFolderRulesAndTheStoredSection) {
     const QStringList listed = {QStringLiteral("/docs/Korvane"), QStringLiteral("/data/Accounts"),
                                 FFolders.Program + QStringLiteral("Accounts"), QStringLiteral("/mnt/keys")};
