@@ -7,6 +7,7 @@
 #include "core/storage/PluginHost.h"
 #include "core/storage/StorageError.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/SecureMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,9 +88,14 @@ bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const T
         throw EStorageError(QStringLiteral("Cannot create the folder of \"%1\"").arg(absolute).toStdString());
 
     // A codec fault must never reach the disk: prove the compressed text decodes back first.
-    const QByteArray compressed = CompressText(content.Payload);
-    if (DecompressText(compressed) != content.Payload)
-        throw EStorageError("Compressed data failed its check; nothing was written");
+    QByteArray compressed = CompressText(content.Payload);
+    const TWipeOnExit wipeCompressed(compressed);
+    {
+        QByteArray proof = DecompressText(compressed);
+        const TWipeOnExit wipeProof(proof);
+        if (proof != content.Payload)
+            throw EStorageError("Compressed data failed its check; nothing was written");
+    }
     const QByteArray cipher = env.Plugins->SealAndEncrypt(content.Password, compressed, content.Method, true);
 
     // The space check: ask the user to make room, or give up without writing anything. When
@@ -198,6 +204,7 @@ bool VerifyAccountPasswordBytes(TPluginHost& plugins, const QByteArray& password
     if (!IsAccountFileBytes(bytes))
         return false;
     QByteArray plain;
+    const TWipeOnExit wipePlain(plain);
     const bool sealed = plugins.DecryptAndCheck(password, CipherBlockOf(bytes), method, true, plain);
     // The seal is 8 digits followed by at least one byte of compressed text.
     return sealed && !plain.isEmpty();
@@ -217,12 +224,15 @@ TAccountContent OpenAccountBytes(TPluginHost& plugins, const QByteArray& bytes, 
     if (content.Header.TrailerPosition > 0)
         content.Trailer = bytes.mid(content.Header.TrailerPosition - 1);
     QByteArray compressed;
+    const TWipeOnExit wipeCompressed(compressed);
     // The seal's outcome is not consulted here: the caller verified the password before.
     plugins.DecryptAndCheck(password, CipherBlockOf(bytes), method, true, compressed);
-    const QByteArray payload = DecompressText(compressed);
+    QByteArray payload = DecompressText(compressed);
+    const TWipeOnExit wipePayload(payload);
     if (payload.size() < 8 ||
         payload.left(8) != CheckValueText(Crc32(payload.constData() + 8, static_cast<std::size_t>(payload.size() - 8))))
         throw EPayloadCheckFailed();
+    // The caller wipes the body once the tree is built from it.
     content.Body = payload.mid(8);
     return content;
 }

@@ -6,6 +6,7 @@
 #include "core/storage/NumberCodec.h"
 #include "core/storage/OpenAccount.h"
 #include "core/tree/DefaultAutoFillScript.h"
+#include "core/util/SecureMemory.h"
 
 #include <QByteArrayView>
 
@@ -439,6 +440,7 @@ void ReadBody(TKVTree& tree, const QByteArray& body, const QByteArray& trashName
 
 bool SaveTree(TKVTree& tree, TOpenAccount& account, TStorageEnvironment& env, bool makeBackup) {
     TAccountFileContent content;
+    const TWipeOnExit wipePayload(content.Payload);
     content.Password = account.Password();
     content.Payload = WritePayload(tree);
     content.Method = account.Method();
@@ -457,8 +459,9 @@ bool SaveTree(TKVTree& tree, TOpenAccount& account, TStorageEnvironment& env, bo
 
 void LoadTree(TKVTree& tree, TOpenAccount& account, TPluginHost& plugins) {
     tree.Clear();
-    const TAccountContent content =
+    TAccountContent content =
         OpenAccountContent(plugins, account, account.AccountFile(), account.Password(), account.Method());
+    const TWipeOnExit wipeBody(content.Body);
     ReadBody(tree, content.Body, TrashCaption());
     tree.Attachments().SetHeld(content.Trailer);
     if (tree.OnUpdateBookmarksInMenuRequest)
