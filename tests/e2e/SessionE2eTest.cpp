@@ -5,7 +5,9 @@
 
 #include "e2e/KorvexProcess.h"
 
+#include "core/storage/AccountFile.h"
 #include "core/storage/FileLock.h"
+#include "core/storage/PluginHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +91,36 @@ TEST_F(SessionE2eTest, LogOffShowsTheLogonDialogAndCancellingItEndsCleanly) {
     EXPECT_EQ(QDir(FDesktop.Accounts()).entryList(QDir::Files), (QStringList{"Demo.ini", "Demo.pwd"}))
         << "no lock or temporary file is left behind";
     EXPECT_EQ(FDesktop.RunCli({QStringLiteral("ls"), file}, "pw\n"), 0) << "the account still opens";
+}
+
+// An account whose payload fails its own check value (the password is right) never becomes a
+// session: the error is shown, no main window appears, the program ends and the file is left
+// exactly as it was.
+TEST_F(SessionE2eTest, AnAccountThatDoesNotLoadShowsTheErrorAndEndsWithoutAWindow) {
+    const QString file = FDesktop.CreateAccount(QStringLiteral("Demo"), "pw");
+    {
+        TPluginHost plugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption"));
+        TStorageEnvironment env;
+        env.Plugins = &plugins;
+        env.Backup.Enabled = false;
+        TAccountFileContent content;
+        content.Password = "pw";
+        content.Payload = "DEADBEEF0000000";
+        content.Method = QStringLiteral("Default-None");
+        ASSERT_TRUE(WriteAccountFile(env, file, content, false));
+    }
+    const QByteArray stored = ReadAll(file);
+    QProcess* korvex = nullptr;
+    korvex = FDesktop.Start({QStringLiteral("-login"), QStringLiteral("Demo")}, "pw\n");
+    const QString error = WaitForWindow(korvex, QStringLiteral("Korvane"));
+    ASSERT_FALSE(error.isEmpty()) << "the error box";
+    EXPECT_TRUE(VisibleWindow(korvex, kMainTitle).isEmpty());
+    PressKeys(error, {QStringLiteral("Return")});
+    ASSERT_TRUE(korvex->waitForFinished(kStartTimeoutMs));
+    EXPECT_EQ(korvex->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(korvex->exitCode(), 0);
+    EXPECT_EQ(ReadAll(file), stored) << "nothing is written to a file that did not load";
+    EXPECT_EQ(AccountFileAccessState(file), asFree);
 }
 
 TEST_F(SessionE2eTest, ClosingAndSigtermEndNormally) {
