@@ -1,9 +1,8 @@
 #include "gui/main/AccountCommands.h"
 
-#include "core/session/AccountSession.h"
-
 #include "core/commands/MainCommands.h"
 #include "core/login/AutoLogon.h"
+#include "core/session/AccountSession.h"
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
 #include "core/settings/StorageSettings.h"
@@ -13,13 +12,16 @@
 #include "core/storage/ReadOnlySwitch.h"
 #include "core/util/SecureMemory.h"
 #include "gui/dialogs/ShowAccountPassword.h"
+#include "gui/main/MainActions.h"
 #include "gui/widgets/QXDialogs.h"
 #include "platform/Platform.h"
 #include "platform/linux/DesktopIntegration.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace kv {
 namespace {
@@ -70,7 +72,30 @@ bool TAccountCommands::SwitchPassword(const QByteArray& password) {
 }
 
 bool TAccountCommands::Save() const {
-    return SaveTreeWithBackup && SaveTreeWithBackup();
+    return Session && Session->Saver().SaveNow(true);
+}
+
+void TAccountCommands::ConnectCommands(const TMainActions& actions, std::function<void()> afterEach) {
+    const std::pair<TMainCommand, void (TAccountCommands::*)()> commands[] = {
+        {mcReadOnly, &TAccountCommands::ToggleReadOnly},
+        {mcChangePasswordHint, &TAccountCommands::ChangeHint},
+        {mcChangeMasterPassword, &TAccountCommands::ChangeMasterPassword},
+        {mcUpdateAutoLoginPassword, &TAccountCommands::UpdateAutoLoginPassword},
+        {mcCopyAccountFiles, &TAccountCommands::CopyAccountFiles},
+        {mcCreateAccauntShortCut, &TAccountCommands::CreateDesktopShortcut},
+        {mcOpenAccountFolder, &TAccountCommands::OpenAccountFolder},
+        {mcOpenBackupsFolder, &TAccountCommands::OpenBackupsFolder},
+    };
+    for (const auto& [command, work] : commands) {
+        // Each may open a modal box: it runs once the menu has closed.
+        connect(actions.Action(command), &QAction::triggered, this, [this, work = work, afterEach] {
+            QTimer::singleShot(0, this, [this, work, afterEach] {
+                (this->*work)();
+                if (afterEach)
+                    afterEach();
+            });
+        });
+    }
 }
 
 void TAccountCommands::FillCommandFacts(TCommandFacts& facts) const {
@@ -89,7 +114,8 @@ void TAccountCommands::ToggleReadOnly() {
         return;
     TOptions& options = FContext.Options;
     if (!options.ReadOnly) {
-        if (SavePendingTree && !SavePendingTree())
+        // Changes that cannot be written keep the session writable, so they are not dropped.
+        if (Session && !Session->FlushPending())
             return;
         EnterReadOnly(FContext.Account, options);
         if (OnReadOnlyChanged)

@@ -16,6 +16,7 @@ namespace kv {
 
 class TAccountSession;
 class TDesktopIntegration;
+class TMainActions;
 struct TCommandFacts;
 
 // The main window's commands on the account as a whole: read-only mode, the hint, the master
@@ -33,17 +34,11 @@ public:
     // The master-password question of the account options; true when it was answered right.
     // Unset: the question counts as answered.
     std::function<bool()> AskMasterPassword;
-    // Saves the tree now with a backup of the previous file; false when nothing was written.
-    std::function<bool()> SaveTreeWithBackup;
     // Loads the account file into the tree again; false (after showing the error) when the
     // file does not load, in which case the current tree must stay as it is.
     std::function<bool()> ReloadTree;
     // Read-only mode was entered (true) or left (false): update the commands and the caption.
     std::function<void(bool readOnly)> OnReadOnlyChanged;
-    // Writes a pending delayed save before the session becomes read-only; false when it could
-    // not be written (the session then stays writable, so the changes are not dropped). May be
-    // unset.
-    std::function<bool()> SavePendingTree;
     // The change-password dialog: the new master password, nothing when cancelled.
     std::function<std::optional<QByteArray>()> AskNewMasterPassword;
     // The folder chooser; gets the start folder and the prompt, gives the chosen folder or empty.
@@ -55,13 +50,17 @@ public:
     std::function<void(const QString& text)> CopySecret;
 
     // The open account's session: its flags say which commands ask the master password first,
-    // and every change of the account's password goes through it.
+    // it writes the account, and every change of the account's password goes through it.
     TAccountSession* Session = nullptr;
     // Where the desktop launcher is written; unset: the desktop of this user, started with
     // this executable.
     TDesktopIntegration* Desktop = nullptr;
     // The session came from the backup viewer: read-only for good.
     bool FromBackupViewer = false;
+
+    // Connects the catalogue's account commands to the commands below; each runs after its
+    // menu has closed and is followed by `afterEach` (the window's enable rules).
+    void ConnectCommands(const TMainActions& actions, std::function<void()> afterEach);
 
     // --- commands ---
 

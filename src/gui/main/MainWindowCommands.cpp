@@ -60,10 +60,8 @@ void Later(QObject* context, std::function<void()> work) {
 
 void TfrmMain::ConnectCommands() {
     TMainActions& a = *FActions;
-    TTreeController* tree = FTreeController;
     const auto on = [this](TMainCommand command, std::function<void()> work) { OnCommand(command, std::move(work)); };
-    connect(a.actAddFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(false); });
-    connect(a.actAddSubFolder, &QAction::triggered, tree, [tree] { tree->AddFolder(true); });
+    FTreeController->ConnectCommands(a);
     on(mcAddGroup, [this] { Later(this, [this] { AddGroup(); }); });
     on(mcAddRecord, [this] { Later(this, [this] { AddRecord(); }); });
     on(mcEdit, [this] { Later(this, [this] { EditItem(); }); });
@@ -78,20 +76,6 @@ void TfrmMain::ConnectCommands() {
         }
         FTreeController->Delete();
     });
-    connect(a.actDeleteBesideTheTrash, &QAction::triggered, tree, &TTreeController::DeleteBesideTrash);
-    connect(a.actRestore, &QAction::triggered, tree, &TTreeController::Restore);
-    connect(a.actClearTrush, &QAction::triggered, tree, &TTreeController::ClearTrash);
-    connect(a.actEditFolderComment, &QAction::triggered, tree, &TTreeController::EditFolderComment);
-    connect(a.actMoveToFolder, &QAction::triggered, tree, &TTreeController::MoveToFolder);
-    connect(a.actCopyRecord, &QAction::triggered, tree, &TTreeController::MakeCopy);
-    connect(a.actMoveItemUp, &QAction::triggered, tree, &TTreeController::MoveUp);
-    connect(a.actMoveItemDown, &QAction::triggered, tree, &TTreeController::MoveDown);
-    connect(a.actCollapseAll, &QAction::triggered, tree, &TTreeController::CollapseAll);
-    connect(a.actExpandAll, &QAction::triggered, tree, &TTreeController::ExpandAll);
-    connect(a.actSort, &QAction::triggered, tree, &TTreeController::Sort);
-    connect(a.actSortAll, &QAction::triggered, tree, &TTreeController::SortAll);
-    connect(a.actAddToBookmarks, &QAction::triggered, tree, [tree] { tree->SetBookmark(true); });
-    connect(a.actRemoveFromBookmarks, &QAction::triggered, tree, [tree] { tree->SetBookmark(false); });
     on(mcCopyLogin, [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftLogin); });
     on(mcCopyPassword, [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftPassword); });
     on(mcClearClipboard, [this] { FClipboard->ClearAll(); });
@@ -187,8 +171,6 @@ void TfrmMain::ConnectViewCommands() {
 void TfrmMain::ConnectAccountCommands() {
     TAccountCommands& account = *FAccountCommands;
     account.AskMasterPassword = [this] { return AskMasterPassword(); };
-    account.SaveTreeWithBackup = [this] { return SaveTreeNow(true); };
-    account.SavePendingTree = [this] { return SavePendingTree(); };
     account.CopySecret = [this](const QString& text) {
         FClipboard->PutText(text, FContext.Options.ClipBoardClearInterval);
     };
@@ -214,23 +196,7 @@ void TfrmMain::ConnectAccountCommands() {
         UpdateInfo();
         UpdateActions();
     };
-    const std::pair<TMainCommand, void (TAccountCommands::*)()> commands[] = {
-        {mcReadOnly, &TAccountCommands::ToggleReadOnly},
-        {mcChangePasswordHint, &TAccountCommands::ChangeHint},
-        {mcChangeMasterPassword, &TAccountCommands::ChangeMasterPassword},
-        {mcUpdateAutoLoginPassword, &TAccountCommands::UpdateAutoLoginPassword},
-        {mcCopyAccountFiles, &TAccountCommands::CopyAccountFiles},
-        {mcCreateAccauntShortCut, &TAccountCommands::CreateDesktopShortcut},
-        {mcOpenAccountFolder, &TAccountCommands::OpenAccountFolder},
-        {mcOpenBackupsFolder, &TAccountCommands::OpenBackupsFolder},
-    };
-    for (const auto& [command, work] : commands)
-        OnCommand(command, [this, work = work] {
-            Later(this, [this, work] {
-                (FAccountCommands->*work)();
-                UpdateActions();
-            });
-        });
+    account.ConnectCommands(*FActions, [this] { UpdateActions(); });
 }
 
 void TfrmMain::ConnectHelpCommands() {

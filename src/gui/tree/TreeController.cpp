@@ -1,5 +1,8 @@
 #include "gui/tree/TreeController.h"
 
+#include "core/commands/MainCommands.h"
+#include "gui/main/MainActions.h"
+
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
 #include "gui/tree/FolderCommentDialog.h"
@@ -8,6 +11,7 @@
 #include "gui/tree/TreeView.h"
 #include "gui/widgets/QXDialogs.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QTimer>
 
@@ -123,6 +127,28 @@ void TTreeController::MakeCopy() {
     const TNodeId focused = Focused();
     if (FOps && FOps->CanMakeCopy(focused))
         Finish(FOps->MakeCopy(focused));
+}
+
+void TTreeController::ConnectCommands(const TMainActions& a) {
+    const auto on = [this, &a](TMainCommand command, void (TTreeController::*work)()) {
+        connect(a.Action(command), &QAction::triggered, this, work);
+    };
+    connect(a.Action(mcAddFolder), &QAction::triggered, this, [this] { AddFolder(false); });
+    connect(a.Action(mcAddSubFolder), &QAction::triggered, this, [this] { AddFolder(true); });
+    on(mcDeleteBesideTheTrash, &TTreeController::DeleteBesideTrash);
+    on(mcRestore, &TTreeController::Restore);
+    on(mcClearTrush, &TTreeController::ClearTrash);
+    on(mcEditFolderComment, &TTreeController::EditFolderComment);
+    on(mcMoveToFolder, &TTreeController::MoveToFolder);
+    on(mcCopyRecord, &TTreeController::MakeCopy);
+    on(mcMoveItemUp, &TTreeController::MoveUp);
+    on(mcMoveItemDown, &TTreeController::MoveDown);
+    on(mcCollapseAll, &TTreeController::CollapseAll);
+    on(mcExpandAll, &TTreeController::ExpandAll);
+    on(mcSort, &TTreeController::Sort);
+    on(mcSortAll, &TTreeController::SortAll);
+    connect(a.Action(mcAddToBookmarks), &QAction::triggered, this, [this] { SetBookmark(true); });
+    connect(a.Action(mcRemoveFromBookmarks), &QAction::triggered, this, [this] { SetBookmark(false); });
 }
 
 void TTreeController::RenameFolder() {

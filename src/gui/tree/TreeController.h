@@ -14,6 +14,7 @@ namespace kv {
 
 class TKVTreeModel;
 class TKVTreeView;
+class TMainActions;
 class TOptions;
 
 // The tree's commands as the window runs them: each asks the tree operations, shows their
@@ -37,6 +38,10 @@ public:
     std::function<int(QDialog&)> ExecDialog;
     // The tree changed (counts, bookmarks menu, field list).
     std::function<void()> OnTreeChanged;
+
+    // Connects the catalogue's tree commands (folders, copies, deletes, trash, moves, sorting,
+    // bookmarks, expansion) to the commands below.
+    void ConnectCommands(const TMainActions& actions);
 
     // ---- commands --------------------------------------------------------------------------
     void AddFolder(bool subfolder);

@@ -68,17 +68,16 @@ protected:
         FAccount.SetHint(QStringLiteral("old hint"));
         FOptions.BackupDir = QStringLiteral("%KVRoot%/Backups");
         WriteAccount("Bank");
-        FSession.FreeSpace = [this](const QString&) { return FFailSaves ? qint64(0) : qint64(1) << 40; };
+        FSession.FreeSpace = [this](const QString&) {
+            ++FSaves;
+            return FFailSaves ? qint64(0) : qint64(1) << 40;
+        };
         FSession.AskRetryFreeSpace = [](const QString&) { return false; };
         EXPECT_TRUE(FAccount.LockAccountFile(TLockMode::lmDenyWrite));
         EXPECT_TRUE(FSession.Load());
 
         FCommands = std::make_unique<TAccountCommands>(FContext, &FParent);
         FCommands->Session = &FSession;
-        FCommands->SaveTreeWithBackup = [this] {
-            ++FSaves;
-            return FSession.Saver().SaveNow(true);
-        };
         FCommands->ReloadTree = [this] {
             ++FReloads;
             TNodeId focus = kNoNode;
