@@ -146,6 +146,9 @@ bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const T
             env.Account->AdoptLock(std::move(newLock), env.LockMode);
         env.Account->SetLoadedStamp(TFileStamp::Of(absolute));
     }
+    // Only a save that got through clears up after killed ones: until then a leftover may be
+    // the newest copy of the account there is.
+    RemoveAbandonedTempFiles(absolute);
     return true;
 }
 
