@@ -31,6 +31,9 @@ struct TStorageEnvironment {
     TBackupPolicy Backup;
     // The mode "LockAccountFiles" chooses: exclusive when set, deny-write otherwise.
     TLockMode LockMode = TLockMode::lmDenyWrite;
+    // Set by writers that must hold the account's lock from their read to the end of their
+    // write: a save of a file that `Account` does not hold locked is refused.
+    bool RequireOwnLock = false;
     std::function<qint64(const QString& path)> FreeSpace = FreeSpaceFor;
     // Asked while the free space is too small, with the mount point: true to look again,
     // false to give up (the save then writes nothing). Without it the save gives up at once.
@@ -58,8 +61,9 @@ struct TAccountFileContent {
 // (RemoveAbandonedTempFiles). Returns false when the user gave up for lack of space: nothing
 // was written.
 // Raises EStorageError: "Cannot UnLock PWD file!" when another program holds a lock on the
-// file, "Can't encrypt string using <method>", "Convert to 256 error!", or an I/O failure text;
-// in each case the previous file is untouched.
+// file, "The account file is not locked ..." when RequireOwnLock is set and the lock is not
+// held, "Can't encrypt string using <method>", "Convert to 256 error!", or an I/O failure
+// text; in each case the previous file is untouched.
 bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const TAccountFileContent& content,
                       bool makeBackup);
 

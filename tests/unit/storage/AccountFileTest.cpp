@@ -237,6 +237,27 @@ TEST_F(AccountFileTest, AnotherProgramsLockLeavesTheFileAlone) {
     EXPECT_FALSE(QDir(FEnv.Backup.Folder).exists());
 }
 
+TEST_F(AccountFileTest, SaveThatMustHoldTheLockRefusesWithoutIt) {
+    ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content("first"), false));
+    const QByteArray before = ReadAll(File());
+    TOpenAccount account;
+    account.SetFolder(FDir.path());
+    account.SetName(QStringLiteral("Home"));
+    FEnv.Account = &account;
+    FEnv.RequireOwnLock = true;
+    FEnv.LockMode = TLockMode::lmExclusive;
+    EXPECT_THROW(WriteAccountFile(FEnv, File(), Content("unlocked"), false), EStorageError);
+    EXPECT_EQ(ReadAll(File()), before);
+
+    ASSERT_TRUE(account.LockAccountFile(TLockMode::lmExclusive));
+    for (const char* body : {"second", "third"}) {
+        ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content(body), false)) << body;
+        EXPECT_EQ(account.LockMode(), TLockMode::lmExclusive) << body;
+        EXPECT_TRUE(IsSameFile(account.LockFd(), File())) << body;
+        EXPECT_EQ(AccountFileAccessState(File()), asLockedElsewhere) << body;
+    }
+}
+
 TEST_F(AccountFileTest, SuccessfulSaveRemovesOnlyUnheldLeftoversOfThisAccount) {
     ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content("first"), false));
     QDir dir(FDir.path());
