@@ -1,9 +1,11 @@
 // Saves an account file over and over, so a test can kill it at any moment and check that the
 // file on disk is always a complete account:
-//   kv-account-writer FILE ROUNDS [FSIZE_LIMIT]
+//   kv-account-writer FILE ROUNDS [FSIZE_LIMIT [die]]
 // Each round writes a payload whose body starts with "generation N". With FSIZE_LIMIT the
 // process may not write files larger than that many bytes, which makes a save fail the way a
 // full disk does; the exit status is then 0 when every save succeeded and 2 when one failed.
+// With "die" the process ends on the spot instead (exit status 9), in the middle of that save,
+// as a killed writer would: nothing of it is cleaned up.
 #include "core/storage/AccountFile.h"
 #include "core/storage/Crc32.h"
 #include "core/storage/PluginHost.h"
@@ -12,8 +14,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     if (argc < 3)
@@ -21,7 +25,10 @@ int main(int argc, char* argv[]) {
     const QString file = QString::fromLocal8Bit(argv[1]);
     const int rounds = std::atoi(argv[2]);
     if (argc > 3) {
-        std::signal(SIGXFSZ, SIG_IGN);
+        if (argc > 4 && std::strcmp(argv[4], "die") == 0)
+            std::signal(SIGXFSZ, [](int) { _exit(9); });
+        else
+            std::signal(SIGXFSZ, SIG_IGN);
         const rlim_t limit = std::strtoull(argv[3], nullptr, 10);
         const rlimit lim{limit, limit};
         setrlimit(RLIMIT_FSIZE, &lim);

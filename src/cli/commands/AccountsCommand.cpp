@@ -1,5 +1,6 @@
 #include "commands/AccountsCommand.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "core/settings/AccountRegistry.h"
 
@@ -9,7 +10,7 @@ namespace kv::cli {
 
 int TAccountsCommand::Run(const QStringList& arguments) {
     if (!arguments.isEmpty())
-        Fail(esUsage, QStringLiteral("usage: korvex-cli accounts"));
+        Fail(esUsage, CommandUsage(QStringLiteral("accounts")));
     const TFolders folders = TFolders::Detect();
     TIniFile settings;
     settings.Load(folders.GlobalSettingsFile());

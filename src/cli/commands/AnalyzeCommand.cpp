@@ -1,5 +1,6 @@
 #include "commands/AnalyzeCommand.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "commands/CliSession.h"
 #include "core/tools/PasswordAnalyzer.h"
@@ -9,9 +10,9 @@ namespace kv::cli {
 int TAnalyzeCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {}, {});
     if (args.Positional().size() != 1)
-        Fail(esUsage, QStringLiteral("usage: korvex-cli analyze FILE.pwd"));
+        Fail(esUsage, CommandUsage(QStringLiteral("analyze")));
     TYesQuestions questions;
-    TCliSession session(args.Positional().first(), false, questions);
+    TCliSession session(args.Positional().first(), TAccountUse::Reading(), questions);
     const TKVTree& tree = session.Tree();
     for (const TAnalyzedRecord& record : AnalyzePasswords(tree)) {
         const QString path = QString::fromUtf8(tree.PathOf(record.Node));

@@ -61,6 +61,17 @@ QStringList TArguments::All(const QString& option) const {
     return values;
 }
 
+double WaitSeconds(const TArguments& args) {
+    const std::optional<QString> value = args.Value(QString::fromLatin1(kWaitOption));
+    if (!value)
+        return 0;
+    bool ok = false;
+    const double seconds = value->toDouble(&ok);
+    if (!ok || !(seconds >= 0 && seconds <= 86400))
+        Fail(esUsage, QStringLiteral("%1 takes a number of seconds from 0 to 86400").arg(QLatin1String(kWaitOption)));
+    return seconds;
+}
+
 namespace {
 
 QByteArray ReadLineFromPipe() {

@@ -50,6 +50,13 @@ private:
     QList<QPair<QString, QString>> FValues;
 };
 
+// The option of every command that changes an account: how long to wait for its lock.
+inline constexpr char kWaitOption[] = "--wait";
+
+// The seconds of "--wait SECONDS", 0 without it; a number from 0 to 86400 (fractions allowed),
+// anything else is a usage error.
+double WaitSeconds(const TArguments& args);
+
 // The master password: from standard input when that is not a terminal (the bytes up to the
 // first LF, one trailing CR dropped, blanks kept; no bytes at all is an error), otherwise asked
 // on standard error without echo. With `confirm`, a terminal asks twice and both must match.

@@ -1,14 +1,18 @@
 #include "commands/CliSession.h"
 
 #include "commands/CliCommon.h"
+#include "core/session/AccountSession.h"
 #include "core/settings/Language.h"
 #include "core/settings/StorageSettings.h"
 #include "core/storage/FileLock.h"
 #include "core/tree/Payload.h"
 #include "core/util/SecureMemory.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace kv::cli {
@@ -24,14 +28,28 @@ QString LogonText(const char* key, const QStringList& arguments = {}) {
     return text;
 }
 
+// How often a waiting writer tries the lock again.
+constexpr int kLockRetryMs = 20;
+
 } // namespace
 
-TCliSession::TCliSession(const QString& file, bool forWriting, TTreeQuestions& questions)
-    : FFolders(TFolders::Detect()), FOptions(FFolders), FPlugins(PluginFolder()), FSaver([this](bool backup) {
-          Save(backup); // a failure ends the command
-          return true;
-      }),
-      FOps(FTree, FOptions, FSaver, questions) {
+TFileLock LockAccountForWriting(const QString& file, double waitSeconds) {
+    // A lock would not help on a read-only medium; the save could not replace the file.
+    if (AccountFileAccessState(file) == asReadOnlyMedium)
+        Fail(esRefused, QStringLiteral("the folder of \"%1\" is read-only").arg(file));
+    const QDeadlineTimer deadline(static_cast<qint64>(waitSeconds * 1000));
+    TFileLock lock;
+    while (!lock.Acquire(file, TLockMode::lmExclusive)) {
+        if (deadline.hasExpired())
+            Fail(esRefused, QStringLiteral("\"%1\" is in use by another program").arg(file));
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kLockRetryMs, deadline.remainingTime())));
+    }
+    return lock;
+}
+
+TCliSession::TCliSession(const QString& file, TAccountUse use, TTreeQuestions& questions)
+    : FFolders(TFolders::Detect()), FOptions(FFolders), FPlugins(PluginFolder()),
+      FSession(FAccount, FPlugins, FOptions, FFolders, questions) {
     // Refusals are shown in English whatever the account's language.
     auto language = std::make_shared<TLanguage>(FFolders.LanguageFolder());
     language->SetDefaultLanguage(TLanguage::EnglishFile);
@@ -42,46 +60,40 @@ TCliSession::TCliSession(const QString& file, bool forWriting, TTreeQuestions& q
         Fail(esFileUnusable, LogonText("msgAccountNotExists", {file}));
     if (!IsAccountFile(file))
         Fail(esFileUnusable, LogonText("msgIncorrectAccount"));
+    const QFileInfo info(file);
+    FAccount.SetFolder(info.absolutePath());
+    FAccount.SetName(info.completeBaseName());
+    // Everything a writer reads comes after its lock: another writer that read first has saved
+    // by then, so no edit is lost.
+    if (use.Write)
+        FAccount.AdoptLock(LockAccountForWriting(file, use.WaitSeconds), TLockMode::lmExclusive);
     const QString method = ReadAccountMethod(file);
     if (!FPlugins.IsPluginAvailable(method))
         Fail(esFileUnusable, LogonText("msgEncryptionPluginNotFound",
                                        {method, GetText(QStringLiteral("Global"), QStringLiteral("strPluginsUrl"))}));
-    if (forWriting) {
-        switch (AccountFileAccessState(file)) {
-        case asLockedElsewhere:
-            Fail(esRefused, LogonText("msgThisAccountUsedOnAnotherComputerAndExclusivelyLocked"));
-        case asReadOnlyInUse:
-            Fail(esRefused, QStringLiteral("\"%1\" is in use by another program").arg(file));
-        case asReadOnlyMedium:
-            Fail(esRefused, QStringLiteral("the folder of \"%1\" is read-only").arg(file));
-        case asFree:
-            break;
-        }
-    }
     QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
     if (!VerifyAccountPassword(FPlugins, password, file, method)) {
         WipeBytes(password);
         Fail(esWrongPassword, LogonText("msgIncorrectPassword"));
     }
-    const QFileInfo info(file);
-    FAccount.SetFolder(info.absolutePath());
-    FAccount.SetName(info.completeBaseName());
     FAccount.SetPassword(password);
     FAccount.SetMethod(method);
     FOptions.Load(FAccount.SettingsFile());
-    FOptions.ReadOnly = !forWriting;
-    FEnv.Plugins = &FPlugins;
-    FEnv.Account = &FAccount;
-    FEnv.Backup = BackupPolicyFrom(FOptions, FFolders);
-    FEnv.LockMode = LockModeFrom(FOptions);
-    FEnv.ReportBackupError = [](const QString& text) { PrintWarning(text); };
-    LoadTree(FTree, FAccount, FPlugins);
-    FOps.SetStoreKey({&FPlugins, password, method});
+    FOptions.ReadOnly = !use.Write;
     WipeBytes(password);
+    // The rewritten file keeps the exclusive lock until the command ends, whatever the account's
+    // option for the program's own sessions says; a save without the lock is refused.
+    FSession.LockMode = TLockMode::lmExclusive;
+    FSession.RequireOwnLock = use.Write;
+    FSession.ReportBackupError = [](const QString& text) { PrintWarning(text); };
+    FSession.ReportSaveError = [](const QString& text) { Fail(esFileUnusable, text); };
+    QString error;
+    if (!FSession.Load(&error))
+        Fail(esFileUnusable, error);
 }
 
 TNodeId TCliSession::Find(const QString& path) {
-    const TNodeId id = FTree.FindPath(path.toUtf8());
+    const TNodeId id = FSession.Tree().FindPath(path.toUtf8());
     if (id == kNoNode)
         Fail(esRefused, QStringLiteral("no item \"%1\"").arg(path));
     return id;
@@ -92,13 +104,9 @@ int TCliSession::Finish(const TTreeResult& result) {
         Fail(esRefused, TreeRefusalText(result.Refusal));
     if (result.Abandoned)
         Fail(esRefused, QStringLiteral("nothing was changed"));
-    FSaver.FlushOnClose(FOptions.ReadOnly);
+    if (!FSession.FlushPending())
+        Fail(esFileUnusable, FSession.LastSaveError());
     return esSuccess;
-}
-
-void TCliSession::Save(bool backup) {
-    if (!SaveTree(FTree, FAccount, FEnv, backup))
-        Fail(esFileUnusable, QStringLiteral("not enough free space; nothing was written"));
 }
 
 } // namespace kv::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/AccountSession.h"
 #include "core/settings/Folders.h"
 #include "core/settings/Options.h"
 #include "core/storage/AccountFile.h"
@@ -14,18 +15,35 @@
 
 namespace kv::cli {
 
+// What a command does with its account.
+struct TAccountUse {
+    // Changes it: the exclusive lock is held from the first read to the end of the write.
+    bool Write = false;
+    // How long a writer waits for another program to let the account go.
+    double WaitSeconds = 0;
+
+    static TAccountUse Reading() { return {}; }
+    static TAccountUse Writing(double waitSeconds) { return {true, waitSeconds}; }
+};
+
+// Takes the exclusive lock on the account file `file` for a command that changes it, trying
+// again until `waitSeconds` have passed. Refuses (3) when the folder is read-only, or with
+// "\"FILE\" is in use by another program" when another program still holds a lock.
+TFileLock LockAccountForWriting(const QString& file, double waitSeconds);
+
 // One account opened by a command, with its options, tree and tree operations. Refusals end
 // the command with their exit status: a missing file, not an account file or a missing
 // plug-in (2), a wrong password (1), and, for writing, an account in use by another program
-// or lying in a read-only folder (3). Texts of language keys are shown in English.
+// or lying in a read-only folder (3). A writer reads the file only after it holds the lock, and
+// saves only while it holds it. Texts of language keys are shown in English.
 class TCliSession {
 public:
-    TCliSession(const QString& file, bool forWriting, TTreeQuestions& questions);
+    TCliSession(const QString& file, TAccountUse use, TTreeQuestions& questions);
 
     const TFolders& Folders() const { return FFolders; }
-    TKVTree& Tree() { return FTree; }
-    TTreeOperations& Ops() { return FOps; }
-    TStoreKey StoreKey() { return {&FPlugins, FAccount.Password(), FAccount.Method()}; }
+    TKVTree& Tree() { return FSession.Tree(); }
+    TTreeOperations& Ops() { return FSession.Ops(); }
+    TStoreKey StoreKey() { return FSession.StoreKey(); }
 
     // The item at "Group/Folder/Name"; a missing one ends the command (3).
     TNodeId Find(const QString& path);
@@ -34,16 +52,12 @@ public:
     int Finish(const TTreeResult& result);
 
 private:
-    void Save(bool backup);
-
     TFolders FFolders;
     TOptions FOptions;
     TPluginHost FPlugins;
     TOpenAccount FAccount;
-    TKVTree FTree;
-    TStorageEnvironment FEnv;
-    TSaveScheduler FSaver;
-    TTreeOperations FOps;
+    // The read-modify-write of the command: the same session class the program uses.
+    TAccountSession FSession;
 };
 
 // Confirmations of a command line: the user said what to do, so every question is yes.

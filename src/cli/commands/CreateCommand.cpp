@@ -1,5 +1,6 @@
 #include "commands/CreateCommand.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "core/settings/NewAccount.h"
 #include "core/storage/AccountFile.h"
@@ -15,8 +16,7 @@ int TCreateCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {QStringLiteral("--method"), QStringLiteral("--type"), QStringLiteral("--hint")},
                           {});
     if (args.Positional().size() != 1)
-        Fail(esUsage,
-             QStringLiteral("usage: korvex-cli create FILE.pwd [--method NAME] [--type standard] [--hint TEXT]"));
+        Fail(esUsage, CommandUsage(QStringLiteral("create")));
     const QString file = args.Positional().first();
     if (!file.endsWith(QLatin1String(".pwd"), Qt::CaseInsensitive))
         Fail(esUsage, QStringLiteral("an account file's name ends in \".pwd\""));

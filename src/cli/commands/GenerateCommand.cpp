@@ -101,7 +101,7 @@ int TGenerateCommand::Run(const QStringList& arguments) {
         if (!account)
             Fail(esUsage, QStringLiteral("--category needs --account FILE.pwd"));
         TYesQuestions questions;
-        const TCliSession session(*account, false, questions);
+        const TCliSession session(*account, TAccountUse::Reading(), questions);
         TIniFile ini;
         ini.Load(AccountSettingsFile(*account));
         TPassGenTree tree;

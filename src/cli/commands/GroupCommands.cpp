@@ -1,5 +1,6 @@
 #include "commands/GroupCommands.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "commands/CliSession.h"
 #include "core/settings/Folders.h"
@@ -30,7 +31,8 @@ namespace {
 // One account opened for writing; every confirmation is yes.
 class TGroupSession : public TCliSession {
 public:
-    explicit TGroupSession(const QString& file) : TCliSession(file, true, FQuestions) {}
+    TGroupSession(const QString& file, double waitSeconds)
+        : TCliSession(file, TAccountUse::Writing(waitSeconds), FQuestions) {}
 
 private:
     TYesQuestions FQuestions;
@@ -68,8 +70,8 @@ int FieldIndexByName(const TGroupFields& fields, const QString& name) {
 } // namespace
 
 int TGroupCommands::AddGroup(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli add-group FILE.pwd NAME [--field NAME:TYPE ...]");
-    const TArguments args(arguments, {QStringLiteral("--field")}, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("add-group"));
+    const TArguments args(arguments, {QStringLiteral("--field"), QString::fromLatin1(kWaitOption)}, {}, usage);
     if (args.Positional().size() != 2)
         Fail(esUsage, usage);
     QList<QPair<QByteArray, std::uint8_t>> fields;
@@ -80,7 +82,7 @@ int TGroupCommands::AddGroup(const QStringList& arguments) {
         fields.append({field.left(colon).toUtf8(), ParseFieldType(field.mid(colon + 1))});
     }
 
-    TGroupSession session(args.Positional()[0]);
+    TGroupSession session(args.Positional()[0], WaitSeconds(args));
     // Without fields the group starts from the default template, as the group editor does.
     const TGroupTemplates templates = TGroupTemplates::ForFolders(session.Folders());
     TPasswordEntry start = fields.isEmpty() ? templates.LoadDefault(true) : TPasswordEntry();
@@ -107,9 +109,9 @@ int TGroupCommands::AddGroup(const QStringList& arguments) {
 }
 
 int TGroupCommands::Move(const QStringList& arguments) {
-    const QString usage = QStringLiteral(
-        "usage: korvex-cli mv FILE.pwd PATH DESTPATH [--copy] [--link SOURCEFIELD=DESTFIELD|add|remove ...]");
-    const TArguments args(arguments, {QStringLiteral("--link")}, {QStringLiteral("--copy")}, usage);
+    const QString usage = CommandUsage(QStringLiteral("mv"));
+    const TArguments args(arguments, {QStringLiteral("--link"), QString::fromLatin1(kWaitOption)},
+                          {QStringLiteral("--copy")}, usage);
     if (args.Positional().size() != 3)
         Fail(esUsage, usage);
     QList<QPair<QString, QString>> decisions;
@@ -121,7 +123,7 @@ int TGroupCommands::Move(const QStringList& arguments) {
     }
     const bool copy = args.Flag(QStringLiteral("--copy"));
 
-    TGroupSession session(args.Positional()[0]);
+    TGroupSession session(args.Positional()[0], WaitSeconds(args));
     const TNodeId item = session.Find(args.Positional()[1]);
     const TNodeId target = session.Find(args.Positional()[2]);
     const TGroupFields& sourceFields = session.Tree().GroupFields(item);

@@ -1,5 +1,6 @@
 #include "commands/InfoCommand.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/PluginHost.h"
@@ -12,7 +13,7 @@ namespace kv::cli {
 int TInfoCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {}, {QStringLiteral("--verify")});
     if (args.Positional().size() != 1)
-        Fail(esUsage, QStringLiteral("usage: korvex-cli info FILE.pwd [--verify]"));
+        Fail(esUsage, CommandUsage(QStringLiteral("info")));
     const QString file = args.Positional().first();
     if (!QFileInfo(file).isFile())
         Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));

@@ -1,6 +1,8 @@
 #include "commands/OptionsCommand.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
+#include "commands/CliSession.h"
 #include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Options.h"
@@ -10,8 +12,6 @@
 
 namespace kv::cli {
 namespace {
-
-const char kUsageText[] = "usage: korvex-cli options FILE.pwd [--get SECTION/KEY] [--set SECTION/KEY=VALUE]";
 
 QString NameOf(const TOptionEntry& entry) {
     return entry.Section + QLatin1Char('/') + entry.Key;
@@ -25,33 +25,26 @@ TOptionEntry FindEntry(const TOptions& options, const QString& name) {
     Fail(esUsage, QStringLiteral("unknown option \"%1\"; \"korvex-cli options FILE.pwd\" lists them").arg(name));
 }
 
-void RefuseWhenInUse(const QString& accountFile) {
-    switch (AccountFileAccessState(accountFile)) {
-    case asReadOnlyInUse:
-    case asLockedElsewhere:
-        Fail(esRefused,
-             QStringLiteral("\"%1\" is in use by another program; its options are left as they are").arg(accountFile));
-    case asReadOnlyMedium:
-        Fail(esRefused, QStringLiteral("the folder of \"%1\" is read-only").arg(accountFile));
-    case asFree:
-        break;
-    }
-}
-
 } // namespace
 
 int TOptionsCommand::Run(const QStringList& arguments) {
-    const TArguments args(arguments, {QStringLiteral("--get"), QStringLiteral("--set")}, {});
+    const TArguments args(arguments,
+                          {QStringLiteral("--get"), QStringLiteral("--set"), QString::fromLatin1(kWaitOption)}, {});
     const std::optional<QString> get = args.Value(QStringLiteral("--get"));
     const std::optional<QString> set = args.Value(QStringLiteral("--set"));
     if (args.Positional().size() != 1 || (get && set))
-        Fail(esUsage, QLatin1String(kUsageText));
+        Fail(esUsage, CommandUsage(QStringLiteral("options")));
     const QString file = args.Positional().first();
     if (!file.endsWith(QLatin1String(".pwd"), Qt::CaseInsensitive))
         Fail(esUsage, QStringLiteral("an account file's name ends in \".pwd\""));
     if (!QFileInfo(file).isFile())
         Fail(esFileUnusable, QStringLiteral("\"%1\" does not exist").arg(file));
     const QString settingsFile = file.left(file.size() - 4) + QStringLiteral(".ini");
+    // A change holds the account's lock from reading the options to writing them, as every
+    // writer of the account does, so two changes at once never drop one another.
+    TFileLock lock;
+    if (set)
+        lock = LockAccountForWriting(file, WaitSeconds(args));
 
     const TFolders folders = TFolders::Detect();
     TGlobalOptions global(folders);
@@ -74,7 +67,6 @@ int TOptionsCommand::Run(const QStringList& arguments) {
         Fail(esUsage, QStringLiteral("--set takes SECTION/KEY=VALUE"));
     const TOptionEntry entry = FindEntry(options, set->left(equals));
     const QString value = set->mid(equals + 1).trimmed();
-    RefuseWhenInUse(file);
 
     // The value must read back as given: read the file with it the way the program will.
     // Every option is put in place first, so a new file keeps the order Save writes.

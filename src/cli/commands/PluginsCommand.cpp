@@ -1,5 +1,6 @@
 #include "commands/PluginsCommand.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "core/storage/PluginHost.h"
 
@@ -7,7 +8,7 @@ namespace kv::cli {
 
 int TPluginsCommand::Run(const QStringList& arguments) {
     if (!arguments.isEmpty())
-        Fail(esUsage, QStringLiteral("usage: korvex-cli plugins"));
+        Fail(esUsage, CommandUsage(QStringLiteral("plugins")));
     PrintLine(QStringLiteral("%1\tNo encryption: compression and the password seal only (obfuscation)")
                   .arg(QLatin1String(kDefaultNoneMethod)));
     TPluginHost plugins(PluginFolder());

@@ -1,5 +1,6 @@
 #include "commands/SearchCommand.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "commands/CliSession.h"
 #include "core/storage/AccountFile.h"
@@ -18,20 +19,13 @@
 
 namespace kv::cli {
 
-namespace {
-
-const char kUsageText[] = "usage: korvex-cli search FILE.pwd TEXT [--names] [--field-names] [--values] [--whole] "
-                          "[--wildcards] [--expired] [--changed-after YYYY-MM-DD]";
-
-} // namespace
-
 int TSearchCommand::Run(const QStringList& arguments) {
     const QString changedAfterOption = QStringLiteral("--changed-after");
     const TArguments args(arguments, {changedAfterOption},
                           {QStringLiteral("--names"), QStringLiteral("--field-names"), QStringLiteral("--values"),
                            QStringLiteral("--whole"), QStringLiteral("--wildcards"), QStringLiteral("--expired")});
     if (args.Positional().size() != 2)
-        Fail(esUsage, QString::fromLatin1(kUsageText));
+        Fail(esUsage, CommandUsage(QStringLiteral("search")));
 
     TTreeViewSearchOptions options;
     options.Text = args.Positional().at(1).toUtf8();
@@ -53,7 +47,7 @@ int TSearchCommand::Run(const QStringList& arguments) {
     }
 
     TYesQuestions questions;
-    TCliSession session(args.Positional().first(), false, questions);
+    TCliSession session(args.Positional().first(), TAccountUse::Reading(), questions);
     TKVTree& tree = session.Tree();
     // As the advanced search does: each result once, the next walk from the item after it.
     TTreeSearch search(tree);

@@ -1,5 +1,6 @@
 #include "commands/TreeCommands.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "commands/CliSession.h"
 #include "core/settings/Language.h"
@@ -59,9 +60,9 @@ QString ValueText(const QByteArray& value, std::uint8_t type) {
 int TListCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {}, {});
     if (args.Positional().size() != 1)
-        Fail(esUsage, QStringLiteral("usage: korvex-cli ls FILE.pwd"));
+        Fail(esUsage, CommandUsage(QStringLiteral("ls")));
     TYesQuestions questions;
-    TCliSession session(args.Positional().first(), false, questions);
+    TCliSession session(args.Positional().first(), TAccountUse::Reading(), questions);
     const TKVTree& tree = session.Tree();
     const double now = NowDayNumber();
     static const char* const kTags[] = {"[G]", "[F]", "[R]", "[T]"};
@@ -80,9 +81,9 @@ int TListCommand::Run(const QStringList& arguments) {
 int TShowCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {}, {QStringLiteral("--reveal")});
     if (args.Positional().size() != 2)
-        Fail(esUsage, QStringLiteral("usage: korvex-cli show FILE.pwd PATH [--reveal]"));
+        Fail(esUsage, CommandUsage(QStringLiteral("show")));
     TYesQuestions questions;
-    TCliSession session(args.Positional().first(), false, questions);
+    TCliSession session(args.Positional().first(), TAccountUse::Reading(), questions);
     const TKVTree& tree = session.Tree();
     const TNodeId id = tree.FindPath(args.Positional().at(1).toUtf8());
     if (id == kNoNode)

@@ -1,5 +1,6 @@
 #include "commands/TreeEditCommands.h"
 
+#include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "commands/CliSession.h"
 #include "core/settings/Folders.h"
@@ -31,14 +32,22 @@ struct TEditArguments {
     QList<QPair<QByteArray, QByteArray>> Sets;
     std::optional<QByteArray> Comment;
     QStringList Flags;
+    // A writer's account use, with its "--wait SECONDS".
+    TAccountUse Use;
 };
 
-TEditArguments ParseArguments(const QStringList& arguments, const QStringList& flags, const QString& usage) {
+// The arguments of the command `name`; a writer also takes "--wait SECONDS".
+TEditArguments ParseArguments(const QString& name, const QStringList& arguments, const QStringList& flags = {}) {
     const QString set = QStringLiteral("--set");
     const QString comment = QStringLiteral("--comment");
-    const TArguments parsed(arguments, {set, comment}, flags, usage);
+    const TCliCommand* command = FindCliCommand(name);
+    QStringList options = {set, comment};
+    if (command->Writes)
+        options << QString::fromLatin1(kWaitOption);
+    const TArguments parsed(arguments, options, flags, CommandUsage(name));
     TEditArguments result;
     result.Positional = parsed.Positional();
+    result.Use = command->Writes ? TAccountUse::Writing(WaitSeconds(parsed)) : TAccountUse::Reading();
     for (const QString& flag : flags) {
         if (parsed.Flag(flag))
             result.Flags << flag;
@@ -69,7 +78,7 @@ public:
 // One opened account whose questions are answered as a command line does.
 class TSession : public TCliSession {
 public:
-    TSession(const QString& file, bool forWriting) : TCliSession(file, forWriting, FQuestions) {}
+    TSession(const QString& file, TAccountUse use) : TCliSession(file, use, FQuestions) {}
 
 private:
     TCliQuestions FQuestions;
@@ -114,12 +123,12 @@ TNodeId RecordAt(TSession& session, const QString& path) {
 } // namespace
 
 int TTreeEditCommands::AddFolder(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli add-folder FILE.pwd PATH");
-    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("add-folder"));
+    const TEditArguments args = ParseArguments(QStringLiteral("add-folder"), arguments);
     if (args.Positional.size() != 2)
         Fail(esUsage, usage);
     const auto [container, name] = SplitNewPath(args.Positional[1]);
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId parent = session.Find(container);
     if (session.Tree().Kind(parent) != nkGroup && session.Tree().Kind(parent) != nkFolder)
         Fail(esRefused, QStringLiteral("\"%1\" holds no folders").arg(container));
@@ -127,13 +136,12 @@ int TTreeEditCommands::AddFolder(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::AddRecord(const QStringList& arguments) {
-    const QString usage =
-        QStringLiteral("usage: korvex-cli add-record FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT]");
-    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("add-record"));
+    const TEditArguments args = ParseArguments(QStringLiteral("add-record"), arguments);
     if (args.Positional.size() != 2)
         Fail(esUsage, usage);
     const auto [container, name] = SplitNewPath(args.Positional[1]);
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId parent = session.Find(container);
     if (session.Tree().Kind(parent) != nkGroup && session.Tree().Kind(parent) != nkFolder)
         Fail(esRefused, QStringLiteral("\"%1\" holds no records").arg(container));
@@ -148,11 +156,11 @@ int TTreeEditCommands::AddRecord(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::Edit(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli edit FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT]");
-    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("edit"));
+    const TEditArguments args = ParseArguments(QStringLiteral("edit"), arguments);
     if (args.Positional.size() != 2 || (args.Sets.isEmpty() && !args.Comment))
         Fail(esUsage, usage);
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId record = RecordAt(session, args.Positional[1]);
     TUnmaskedEntry entry = session.Tree().Entry(record);
     TPasswordEntry changed = *entry;
@@ -165,11 +173,11 @@ int TTreeEditCommands::Edit(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::Rename(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli rename FILE.pwd PATH NEWNAME");
-    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("rename"));
+    const TEditArguments args = ParseArguments(QStringLiteral("rename"), arguments);
     if (args.Positional.size() != 3)
         Fail(esUsage, usage);
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId item = session.Find(args.Positional[1]);
     const QByteArray name = args.Positional[2].toUtf8();
     if (session.Tree().Kind(item) == nkTrash)
@@ -180,11 +188,11 @@ int TTreeEditCommands::Rename(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::Remove(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli rm FILE.pwd PATH [--for-good]");
-    const TEditArguments args = ParseArguments(arguments, {QStringLiteral("--for-good")}, usage);
+    const QString usage = CommandUsage(QStringLiteral("rm"));
+    const TEditArguments args = ParseArguments(QStringLiteral("rm"), arguments, {QStringLiteral("--for-good")});
     if (args.Positional.size() != 2)
         Fail(esUsage, usage);
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId item = session.Find(args.Positional[1]);
     if (session.Tree().Kind(item) == nkTrash)
         Fail(esRefused, QStringLiteral("a trash cannot be removed"));
@@ -194,11 +202,11 @@ int TTreeEditCommands::Remove(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::Restore(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli restore FILE.pwd PATH");
-    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("restore"));
+    const TEditArguments args = ParseArguments(QStringLiteral("restore"), arguments);
     if (args.Positional.size() != 2)
         Fail(esUsage, usage);
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId item = session.Find(args.Positional[1]);
     if (!session.Ops().CanRestore(item))
         Fail(esRefused, QStringLiteral("\"%1\" does not lie directly in a trash").arg(args.Positional[1]));
@@ -206,11 +214,11 @@ int TTreeEditCommands::Restore(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::Bookmark(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli bookmark FILE.pwd PATH [--off]");
-    const TEditArguments args = ParseArguments(arguments, {QStringLiteral("--off")}, usage);
+    const QString usage = CommandUsage(QStringLiteral("bookmark"));
+    const TEditArguments args = ParseArguments(QStringLiteral("bookmark"), arguments, {QStringLiteral("--off")});
     if (args.Positional.size() != 2)
         Fail(esUsage, usage);
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId record = RecordAt(session, args.Positional[1]);
     const bool on = !args.Flags.contains(QLatin1String("--off"));
     if (session.Tree().IsInTrash(record))
@@ -221,8 +229,8 @@ int TTreeEditCommands::Bookmark(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::Attach(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli attach FILE.pwd PATH FIELD LOCALFILE");
-    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("attach"));
+    const TEditArguments args = ParseArguments(QStringLiteral("attach"), arguments);
     if (args.Positional.size() != 4)
         Fail(esUsage, usage);
     QFile local(args.Positional[3]);
@@ -232,7 +240,7 @@ int TTreeEditCommands::Attach(const QStringList& arguments) {
     QByteArray fileName;
     if (!SafeAttachmentFileName(QFileInfo(args.Positional[3]).fileName().toUtf8(), fileName))
         Fail(esUsage, QStringLiteral("\"%1\" is no usable file name").arg(args.Positional[3]));
-    TSession session(args.Positional[0], true);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId record = RecordAt(session, args.Positional[1]);
     const int index = FieldIndex(session.Tree(), record, args.Positional[2].toUtf8());
     if (session.Tree().GroupFields(record).Types[size_t(index)] != ftFile)
@@ -253,14 +261,14 @@ int TTreeEditCommands::Attach(const QStringList& arguments) {
 }
 
 int TTreeEditCommands::Extract(const QStringList& arguments) {
-    const QString usage = QStringLiteral("usage: korvex-cli extract FILE.pwd PATH FIELD LOCALFILE");
-    const TEditArguments args = ParseArguments(arguments, {}, usage);
+    const QString usage = CommandUsage(QStringLiteral("extract"));
+    const TEditArguments args = ParseArguments(QStringLiteral("extract"), arguments);
     if (args.Positional.size() != 4)
         Fail(esUsage, usage);
     const QString target = args.Positional[3];
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         Fail(esRefused, QStringLiteral("\"%1\" exists already; it is not overwritten").arg(target));
-    TSession session(args.Positional[0], false);
+    TSession session(args.Positional[0], args.Use);
     const TNodeId record = RecordAt(session, args.Positional[1]);
     const int index = FieldIndex(session.Tree(), record, args.Positional[2].toUtf8());
     const TAttachmentRef ref = SplitAttachmentValue(session.Tree().FieldValue(record, index));

@@ -97,7 +97,8 @@ TStorageEnvironment TAccountSession::Environment() {
     env.Plugins = &FPlugins;
     env.Account = &FAccount;
     env.Backup = BackupPolicyFrom(FOptions, FFolders);
-    env.LockMode = LockModeFrom(FOptions);
+    env.LockMode = LockMode ? *LockMode : LockModeFrom(FOptions);
+    env.RequireOwnLock = RequireOwnLock;
     if (FreeSpace)
         env.FreeSpace = FreeSpace;
     env.AskRetryFreeSpace = AskRetryFreeSpace;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -45,6 +46,11 @@ public:
     // A save failed (the changes stay pending). While the session is locked the texts wait
     // until TakeDeferredErrors() after the unlock.
     std::function<void(const QString& text)> ReportSaveError;
+    // How the rewritten file is locked; the account's "LockAccountFiles" decides when unset.
+    std::optional<TLockMode> LockMode;
+    // Saves refuse to run unless this process holds the account's lock (command-line writers
+    // hold it from their read to the end of their write).
+    bool RequireOwnLock = false;
     // Free bytes for the account file (tests make a disk full with it); the file system's by
     // default.
     std::function<qint64(const QString& path)> FreeSpace;

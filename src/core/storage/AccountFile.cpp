@@ -121,6 +121,8 @@ bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const T
         env.Account && env.Account->IsAccountFileLocked() && IsSameFile(env.Account->LockFd(), absolute);
     if (IsLockedByOthers(absolute, ownsLock ? env.Account->LockFd() : -1))
         throw EStorageError("Cannot UnLock PWD file!");
+    if (env.RequireOwnLock && !ownsLock)
+        throw EStorageError("The account file is not locked; nothing was written");
 
     TAtomicFile file;
     if (!file.Create(absolute) || !file.Write(bytes) || !file.Sync())
@@ -129,8 +131,8 @@ bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const T
     // The new file is locked before it takes the account's name, so there is no moment in
     // which the account file is unlocked.
     TFileLock newLock;
+    const TLockMode mode = env.LockMode == TLockMode::lmNone ? TLockMode::lmDenyWrite : env.LockMode;
     if (ownsLock) {
-        const TLockMode mode = env.LockMode == TLockMode::lmNone ? TLockMode::lmDenyWrite : env.LockMode;
         const int fd = dup(file.Fd());
         if (fd < 0 || !newLock.AcquireOn(fd, mode))
             throw EStorageError("Cannot lock the account file");
@@ -149,9 +151,12 @@ bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const T
 
     if (env.Account && QFileInfo(env.Account->AccountFile()).absoluteFilePath() == absolute) {
         if (ownsLock)
-            env.Account->AdoptLock(std::move(newLock), env.LockMode);
+            env.Account->AdoptLock(std::move(newLock), mode);
         env.Account->SetLoadedStamp(TFileStamp::Of(absolute));
     }
+    // Only a save that got through clears up after killed ones: until then a leftover may be
+    // the newest copy of the account there is.
+    RemoveAbandonedTempFiles(absolute);
     return true;
 }
 

@@ -31,6 +31,9 @@ struct TStorageEnvironment {
     TBackupPolicy Backup;
     // The mode "LockAccountFiles" chooses: exclusive when set, deny-write otherwise.
     TLockMode LockMode = TLockMode::lmDenyWrite;
+    // Set by writers that must hold the account's lock from their read to the end of their
+    // write: a save of a file that `Account` does not hold locked is refused.
+    bool RequireOwnLock = false;
     std::function<qint64(const QString& path)> FreeSpace = FreeSpaceFor;
     // Asked while the free space is too small, with the mount point: true to look again,
     // false to give up (the save then writes nothing). Without it the save gives up at once.
@@ -54,10 +57,13 @@ struct TAccountFileContent {
 // bytes), seals it with the CRC-32 of the compressed bytes and the password, enciphers it with
 // the method, checks the free space, and replaces the file atomically, keeping a dated backup
 // of the previous file first when `makeBackup` is set and backups are enabled.
-// Returns false when the user gave up for lack of space: nothing was written.
+// After the write, temporary files that killed saves of the same file left behind are removed
+// (RemoveAbandonedTempFiles). Returns false when the user gave up for lack of space: nothing
+// was written.
 // Raises EStorageError: "Cannot UnLock PWD file!" when another program holds a lock on the
-// file, "Can't encrypt string using <method>", "Convert to 256 error!", or an I/O failure text;
-// in each case the previous file is untouched.
+// file, "The account file is not locked ..." when RequireOwnLock is set and the lock is not
+// held, "Can't encrypt string using <method>", "Convert to 256 error!", or an I/O failure
+// text; in each case the previous file is untouched.
 bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const TAccountFileContent& content,
                       bool makeBackup);
 

@@ -90,10 +90,17 @@ bool TFileLock::Acquire(const QString& path, TLockMode mode) {
     if (mode == TLockMode::lmNone)
         return false;
     const int flags = (mode == TLockMode::lmExclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-    const int fd = open(QFile::encodeName(path).constData(), flags);
-    if (fd < 0)
-        return false;
-    return AcquireOn(fd, mode);
+    // A save renames a new file over the path, and its old file's lock ends with it: a lock
+    // taken on the old file in that moment guards nothing, so it is taken again on the new one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = open(QFile::encodeName(path).constData(), flags);
+        if (fd < 0 || !AcquireOn(fd, mode))
+            return false;
+        if (IsSameFile(FFd, path))
+            return true;
+        Release();
+    }
+    return false;
 }
 
 bool TFileLock::AcquireOn(int fd, TLockMode mode) {

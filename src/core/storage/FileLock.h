@@ -34,8 +34,9 @@ public:
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
 
-    // Opens `path` and takes the lock of `mode` without waiting. False when the file cannot be
-    // opened or another description holds a conflicting lock. A file system that refuses locks
+    // Opens `path` and takes the lock of `mode` without waiting; the lock is on the file the path
+    // names afterwards, not on one a save just replaced. False when the file cannot be opened or
+    // another description holds a conflicting lock. A file system that refuses locks
     // (ENOLCK, EINVAL) counts as locked, with one warning through ReportLockWarning.
     bool Acquire(const QString& path, TLockMode mode);
 

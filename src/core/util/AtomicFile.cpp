@@ -2,16 +2,45 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
+namespace {
+
+constexpr char kTempInfix[] = ".tmp-";
+constexpr qsizetype kTempSuffixLength = 6; // the "XXXXXX" mkostemp replaces
+
+bool IsTempSuffix(const QByteArray& suffix) {
+    if (suffix.size() != kTempSuffixLength)
+        return false;
+    for (const char c : suffix) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// True when some open file description holds a lock on the file behind `fd`; also true when
+// the file system cannot tell, so that nothing is removed on a guess.
+bool AnyoneHoldsLock(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return true;
+    return probe.l_type != F_UNLCK;
+}
+
+} // namespace
 
 TAtomicFile::~TAtomicFile() {
     Abort();
@@ -32,6 +61,12 @@ bool TAtomicFile::Create(const QString& target) {
         FTempPath.clear();
         return Fail(QStringLiteral("Cannot create a file beside"));
     }
+    // Marks the file as being written. A file system without locks refuses this; the write goes
+    // on, and the clean-up there leaves every temporary file alone.
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    fcntl(FFd, F_OFD_SETLK, &lock);
     // Keep the permissions of the file being replaced; new files stay private (0600).
     struct stat old {};
     if (stat(QFile::encodeName(target).constData(), &old) == 0)
@@ -103,6 +138,38 @@ void TAtomicFile::Abort() {
 
 int TAtomicFile::Release() {
     return std::exchange(FFd, -1);
+}
+
+void RemoveAbandonedTempFiles(const QString& target) {
+    const QFileInfo info(target);
+    const QByteArray prefix = QFile::encodeName(info.fileName()) + kTempInfix;
+    const int folder = open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    DIR* listing = fdopendir(dup(folder));
+    QList<QByteArray> names;
+    if (listing) {
+        while (const dirent* entry = readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name.startsWith(prefix) && IsTempSuffix(name.mid(prefix.size())))
+                names << name;
+        }
+        closedir(listing);
+    }
+    for (const QByteArray& name : names) {
+        const int fd = openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        struct stat named {};
+        // Removed only while the name still leads to the file whose locks were looked at.
+        if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && !AnyoneHoldsLock(fd) &&
+            fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            unlinkat(folder, name.constData(), 0);
+        close(fd);
+    }
+    close(folder);
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {

@@ -9,7 +9,9 @@ namespace kv {
 // (mode 0600, created exclusively) in the target's folder, are flushed to disk, and only then
 // take the target's name; the folder is flushed after the rename. A crash at any moment leaves
 // the previous file or the new one, never a mix. The destructor removes an unfinished
-// temporary file.
+// temporary file. The temporary file carries an advisory write lock (fcntl F_OFD_SETLK) from
+// its creation until its descriptor is closed, so that RemoveAbandonedTempFiles can tell a
+// write in progress from the leftover of a killed one.
 class TAtomicFile {
 public:
     TAtomicFile() = default;
@@ -47,6 +49,13 @@ private:
     bool FCommitted = false;
     QString FError;
 };
+
+// Removes what killed writes of `target` left behind: the regular files in its folder named
+// exactly "<target's file name>.tmp-" followed by six characters of mkostemp's alphabet
+// (letters and digits) on which no open file description holds a lock. Files of live writers,
+// other names and other folders are left alone; so is everything when the file system cannot
+// report locks. Call it only after a successful write of `target`.
+void RemoveAbandonedTempFiles(const QString& target);
 
 // Writes `bytes` to `path` atomically as above. False with `error` set on failure, in which
 // case the previous file is untouched.

@@ -72,5 +72,32 @@ TEST(AccountCrashTest, FullDiskKeepsThePreviousFileByteForByte) {
         << "the unfinished temporary file is removed";
 }
 
+TEST(AccountCrashTest, NextSaveRemovesWhatAKilledSaveLeftBehind) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Home.pwd"));
+    QProcess first;
+    first.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1")});
+    ASSERT_TRUE(first.waitForFinished());
+    ASSERT_EQ(first.exitCode(), 0);
+    // The first round fits under the size limit, the larger second one does not: the writer
+    // dies while writing its temporary file.
+    QProcess killed;
+    killed.start(
+        kvtest::HelperPath("kv-account-writer"),
+        {file, QStringLiteral("2"), QString::number(kvtest::ReadAll(file).size() + 1000), QStringLiteral("die")});
+    ASSERT_TRUE(killed.waitForFinished());
+    ASSERT_EQ(killed.exitCode(), 9) << killed.readAllStandardError().toStdString();
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    EXPECT_TRUE(left.contains(QStringLiteral("Home.pwd")));
+    EXPECT_TRUE(OpenedBody(file).startsWith("generation 0\r"));
+
+    QProcess next;
+    next.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1")});
+    ASSERT_TRUE(next.waitForFinished());
+    ASSERT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Home.pwd")});
+}
+
 } // namespace
 } // namespace kv

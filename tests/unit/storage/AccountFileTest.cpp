@@ -237,6 +237,73 @@ TEST_F(AccountFileTest, AnotherProgramsLockLeavesTheFileAlone) {
     EXPECT_FALSE(QDir(FEnv.Backup.Folder).exists());
 }
 
+TEST_F(AccountFileTest, SaveThatMustHoldTheLockRefusesWithoutIt) {
+    ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content("first"), false));
+    const QByteArray before = ReadAll(File());
+    TOpenAccount account;
+    account.SetFolder(FDir.path());
+    account.SetName(QStringLiteral("Home"));
+    FEnv.Account = &account;
+    FEnv.RequireOwnLock = true;
+    FEnv.LockMode = TLockMode::lmExclusive;
+    EXPECT_THROW(WriteAccountFile(FEnv, File(), Content("unlocked"), false), EStorageError);
+    EXPECT_EQ(ReadAll(File()), before);
+
+    ASSERT_TRUE(account.LockAccountFile(TLockMode::lmExclusive));
+    for (const char* body : {"second", "third"}) {
+        ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content(body), false)) << body;
+        EXPECT_EQ(account.LockMode(), TLockMode::lmExclusive) << body;
+        EXPECT_TRUE(IsSameFile(account.LockFd(), File())) << body;
+        EXPECT_EQ(AccountFileAccessState(File()), asLockedElsewhere) << body;
+    }
+}
+
+TEST_F(AccountFileTest, SuccessfulSaveRemovesOnlyUnheldLeftoversOfThisAccount) {
+    ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content("first"), false));
+    QDir dir(FDir.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("Backup")));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("Home.pwd.tmp-Dir123")));
+    const QStringList leftovers = {QStringLiteral("Home.pwd.tmp-Ab3xZ9"), QStringLiteral("Home.pwd.tmp-000000")};
+    const QStringList held = {QStringLiteral("Home.pwd.tmp-wLock1"), QStringLiteral("Home.pwd.tmp-rLock2")};
+    const QStringList others = {
+        QStringLiteral("Home.pwd.tmp-Ab3xZ"),         QStringLiteral("Home.pwd.tmp-Ab3xZ99"),
+        QStringLiteral("Home.pwd.tmp-Ab_xZ9"),        QStringLiteral("Home.pwd.tmp-Ab3x.9"),
+        QStringLiteral("Work.pwd.tmp-Ab3xZ9"),        QStringLiteral("xHome.pwd.tmp-Ab3xZ9"),
+        QStringLiteral("Home.ini.tmp-Ab3xZ9"),        QStringLiteral("home.pwd.tmp-Ab3xZ9"),
+        QStringLiteral("Backup/Home.pwd.tmp-Ab3xZ9"),
+    };
+    for (const QString& name : leftovers + held + others)
+        kvtest::WriteAll(FDir.filePath(name), "partial account");
+    // A link with a leftover's name is not a file a save made; neither it nor its target goes.
+    const QString target = FDir.filePath(QStringLiteral("target"));
+    kvtest::WriteAll(target, "somebody's file");
+    ASSERT_TRUE(QFile::link(target, FDir.filePath(QStringLiteral("Home.pwd.tmp-Link01"))));
+
+    // Live writers of other copies hold their temporary files locked.
+    kvtest::TLockHolder writing(FDir.filePath(held[0]), true);
+    kvtest::TLockHolder reading(FDir.filePath(held[1]), false);
+    ASSERT_TRUE(writing.Locked());
+    ASSERT_TRUE(reading.Locked());
+
+    // A save that fails clears nothing away.
+    {
+        kvtest::TLockHolder other(File(), true);
+        ASSERT_TRUE(other.Locked());
+        EXPECT_THROW(WriteAccountFile(FEnv, File(), Content("refused"), false), EStorageError);
+    }
+    for (const QString& name : leftovers)
+        EXPECT_TRUE(QFileInfo::exists(FDir.filePath(name))) << name.toStdString();
+
+    ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content("second"), false));
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(FDir.filePath(name))) << name.toStdString();
+    for (const QString& name : held + others)
+        EXPECT_EQ(ReadAll(FDir.filePath(name)), QByteArray("partial account")) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(FDir.filePath(QStringLiteral("Home.pwd.tmp-Link01"))).isSymLink());
+    EXPECT_EQ(ReadAll(target), QByteArray("somebody's file"));
+    EXPECT_TRUE(QFileInfo(FDir.filePath(QStringLiteral("Home.pwd.tmp-Dir123"))).isDir());
+}
+
 TEST_F(AccountFileTest, BrokenFilesFailCleanly) {
     ASSERT_TRUE(WriteAccountFile(FEnv, File(), Content("1000000"), false));
     QByteArray bytes = ReadAll(File());
