@@ -34,6 +34,23 @@ QString Parent(const QString& folder) {
 
 } // namespace
 
+QString PrivateFolderRefusalText(const TPrivateFolderRefusal& refusal) {
+    const auto text = [](const char* key) { return GetText(QStringLiteral("Global"), QLatin1String(key)); };
+    switch (refusal.Fault) {
+    case pffLink:
+        return text("msgPrivateFolderIsLink").arg(refusal.Folder);
+    case pffNotFolder:
+        return text("msgPrivateFolderNotFolder").arg(refusal.Folder);
+    case pffOtherOwner:
+        return text("msgPrivateFolderOtherOwner").arg(refusal.Folder);
+    case pffOpenToOthers:
+        return text("msgPrivateFolderOpenToOthers").arg(refusal.Folder);
+    case pffCannotCreate:
+        break;
+    }
+    return text("msgPrivateFolderCannotCreate").arg(refusal.Folder, refusal.SystemError);
+}
+
 TStartUp::TStartUp(TPlatform& platform, TGlobalOptions& global, TStartUpHooks hooks)
     : FPlatform(platform), FGlobal(global), FHooks(std::move(hooks)), FFolders(platform.Folders()) {}
 
@@ -44,6 +61,14 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         result.ExitCode = code;
         return result;
     };
+    // Without the private folder this copy can neither be the running one nor reach it; ending
+    // silently would leave the user guessing, so say it where a terminal and the desktop see it.
+    if (const std::optional<TPrivateFolderRefusal> refusal = FPlatform.InstanceFolderRefusal()) {
+        const QString text = PrivateFolderRefusalText(*refusal);
+        FPlatform.PrintWarning(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        FHooks.ShowError(text);
+        return end(1);
+    }
     FFirst = FPlatform.AcquireInstance();
     if (FFirst && FHooks.OnCommand)
         FPlatform.ListenForCommands(FHooks.OnCommand);

@@ -54,12 +54,16 @@ inline constexpr char kNoIdentityText[] = "Can't retrieve your system ID!";
 inline constexpr char kPasswordArgumentWarning[] =
     "Warning: a password on the command line can be read by other programs; pipe it to standard input instead.";
 
+// The text that says why the private folder was refused (section "Global"), naming it.
+QString PrivateFolderRefusalText(const TPrivateFolderRefusal& refusal);
+
 // How long a copy that asked the running one to end waits for it to be gone.
 inline constexpr int kRunningCopyEndTimeoutMs = 10000;
 
 // The start of korvex: the single instance, the command line and the hand-over to a running
 // copy, the required files and folders, the DPI warning and the log-on. `arguments` is argv
-// without the program.
+// without the program. A refused private folder ends the start at once with exit code 1, its
+// reason printed to standard error and shown in an error box.
 class TStartUp {
 public:
     TStartUp(TPlatform& platform, TGlobalOptions& global, TStartUpHooks hooks);

@@ -34,6 +34,23 @@ struct TInstanceMessage {
 // How long a running copy may take to answer before it counts as unreachable.
 inline constexpr int kInstanceAnswerTimeoutMs = 2000;
 
+// Why the private per-user folder (the home of the instance lock and socket) was refused.
+enum TPrivateFolderFault : int {
+    pffCannotCreate, // mkdir or lstat failed; SystemError says why
+    pffLink,         // a symbolic link: it could lead anywhere
+    pffNotFolder,    // a file or another kind of entry
+    pffOtherOwner,   // another user could replace what is inside
+    pffOpenToOthers, // group or other permission bits are set
+};
+
+struct TPrivateFolderRefusal {
+    TPrivateFolderFault Fault = pffCannotCreate;
+    QString Folder;      // the refused path
+    QString SystemError; // the system's text for pffCannotCreate
+
+    bool operator==(const TPrivateFolderRefusal&) const = default;
+};
+
 // Everything the program needs from the desktop, behind one interface: the Linux/X11 one in
 // platform/linux and a fake that tests drive in platform/fake. Only QtCore types cross it, so
 // the core and the start-up decisions can use it without any window code.
@@ -62,6 +79,9 @@ public:
     // A second copy delivers one command. False when the running copy did not take it within
     // kInstanceAnswerTimeoutMs (or there is none).
     virtual bool SendToRunningInstance(const TInstanceMessage& message) = 0;
+    // Why this user's private folder cannot hold the instance lock; nothing when it can (it is
+    // made when missing). While it is refused no copy can be the running one or reach it.
+    virtual std::optional<TPrivateFolderRefusal> InstanceFolderRefusal() const { return std::nullopt; }
 
     // --- shell ---
 

@@ -1,6 +1,7 @@
-// The new-account wizard in korvex on a real X desktop, filled from the keyboard: started from
-// the log-on dialog's "More..." menu, it creates the account, logs on to it and the main window
-// shows; the file it wrote opens again after the program has ended.
+// The new-account wizard in korvex on a real X desktop, filled from the keyboard: at a first
+// start it comes up by itself over the log-on dialog, and Cancel returns to that dialog; started
+// again from the dialog's "More..." menu, it creates the account, logs on to it and the main
+// window shows; the file it wrote opens again after the program has ended.
 
 #include "e2e/KorvexProcess.h"
 
@@ -19,8 +20,14 @@ const QString kWizardTitle = QStringLiteral("New account wizard");
 TEST(AddAccountWizardE2eTest, CreatesAnAccountFromTheLogonDialogAndLogsOnToIt) {
     TKorvexDesktop desktop;
     QProcess* korvex = desktop.Start({});
-    const QString logon = WaitForWindow(korvex, kLogonTitle);
-    ASSERT_FALSE(logon.isEmpty());
+    const QString first = WaitForWindow(korvex, kWizardTitle);
+    ASSERT_FALSE(first.isEmpty()) << "no account is known: the wizard opens at once";
+    const QString logon = VisibleWindow(korvex, kLogonTitle);
+    ASSERT_FALSE(logon.isEmpty()) << "over the log-on dialog";
+    PressKeys(first, {QStringLiteral("Escape")});
+    ASSERT_TRUE(WaitUntilGone(korvex, kWizardTitle));
+    EXPECT_EQ(korvex->state(), QProcess::Running) << "Cancel returns to the log-on dialog";
+    EXPECT_EQ(VisibleWindow(korvex, kLogonTitle), logon);
 
     // Without any account the focus is in the password field and OK is off: Tab passes the
     // keyboard button and Exit on its way to "More...", whose menu opens with its first item,

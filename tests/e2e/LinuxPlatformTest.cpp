@@ -42,17 +42,29 @@ TEST(PrivateFolderTest, MadePrivateAndRefusedWhenNotOurs) {
     EXPECT_EQ(Mode(*folder), QStringLiteral("700"));
     EXPECT_EQ(PrivateRuntimeFolder(dir.path(), getuid()), folder); // found again
 
-    QString error;
-    EXPECT_FALSE(PrivateRuntimeFolder(dir.path(), getuid() + 1, &error)) << "another user's folder";
-    EXPECT_TRUE(error.contains(QStringLiteral("another user")));
-    chmod(QFile::encodeName(*folder).constData(), 0755);
-    EXPECT_FALSE(PrivateRuntimeFolder(dir.path(), getuid())) << "open to others";
+    const QString path = dir.path() + QStringLiteral("/korvane");
+    TPrivateFolderRefusal refusal;
+    EXPECT_FALSE(PrivateRuntimeFolder(dir.path(), getuid() + 1, &refusal)) << "another user's folder";
+    EXPECT_EQ(refusal, (TPrivateFolderRefusal{pffOtherOwner, path, {}}));
+    chmod(QFile::encodeName(*folder).constData(), 0750);
+    EXPECT_FALSE(PrivateRuntimeFolder(dir.path(), getuid(), &refusal)) << "open to the group";
+    EXPECT_EQ(refusal.Fault, pffOpenToOthers);
 
     QTemporaryDir linked;
-    ASSERT_EQ(symlink(QFile::encodeName(dir.path()).constData(),
+    ASSERT_EQ(symlink(QFile::encodeName(*folder).constData(),
                       QFile::encodeName(linked.path() + QStringLiteral("/korvane")).constData()),
               0);
-    EXPECT_FALSE(PrivateRuntimeFolder(linked.path(), getuid())) << "a link";
+    EXPECT_FALSE(PrivateRuntimeFolder(linked.path(), getuid(), &refusal)) << "a link";
+    EXPECT_EQ(refusal, (TPrivateFolderRefusal{pffLink, linked.path() + QStringLiteral("/korvane"), {}}));
+
+    QTemporaryDir filed;
+    QFile file(filed.path() + QStringLiteral("/korvane"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(PrivateRuntimeFolder(filed.path(), getuid(), &refusal)) << "a file";
+    EXPECT_EQ(refusal.Fault, pffNotFolder);
+    EXPECT_FALSE(PrivateRuntimeFolder(filed.path() + QStringLiteral("/korvane"), getuid(), &refusal));
+    EXPECT_EQ(refusal.Fault, pffCannotCreate) << "a folder inside a file";
+    EXPECT_FALSE(refusal.SystemError.isEmpty());
 }
 
 TEST(UserIdentityTest, SecretIsMadeOnceAndPrivate) {

@@ -14,13 +14,18 @@
 #include "core/storage/PluginHost.h"
 #include "gui/widgets/QXDialogs.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kvtest {
@@ -98,6 +103,53 @@ T* Child(const QWidget& form, const char* name) {
     T* child = form.findChild<T*>(QLatin1String(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
+}
+
+// The text a user reads on the named control of `form`: a label's or a button's text, a group
+// box's title. Fails the test when there is no such control.
+inline QString ShownText(const QWidget& form, const QString& name) {
+    QWidget* child = form.findChild<QWidget*>(name);
+    if (auto* label = qobject_cast<QLabel*>(child))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(child))
+        return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(child))
+        return group->title();
+    ADD_FAILURE() << "no label, button or group box " << name.toStdString();
+    return QString();
+}
+
+// Builds a form with `make` in English and again in German and checks what a user reads on it:
+// the window title and the texts of `controls` are the values of `section` in that language's
+// file. Most texts differ between the two files, so one left as written in the code shows up.
+inline void ExpectTextsInBothLanguages(const QString& section, const QStringList& controls,
+                                       const std::function<std::unique_ptr<QWidget>()>& make) {
+    kv::TLanguage& language = *kv::Language();
+    const QString before = language.CurrentLanguage();
+    for (const QString& file : {QStringLiteral("eng.lng"), QStringLiteral("deu.lng")}) {
+        SCOPED_TRACE(file.toStdString());
+        language.SetCurrentLanguage(file);
+        const std::unique_ptr<QWidget> form = make();
+        const auto expected = [&](const QString& key) {
+            const QString text = language.ReadFromFile(file, section, key);
+            EXPECT_NE(text, kv::TLanguage::ErrorMarker) << key.toStdString() << " is in the file";
+            return text;
+        };
+        EXPECT_EQ(form->windowTitle(), expected(QStringLiteral("strFormCaption")));
+        for (const QString& name : controls)
+            EXPECT_EQ(ShownText(*form, name), expected(name)) << name.toStdString();
+    }
+    language.SetCurrentLanguage(before);
+}
+
+// Where an on-demand picture tool (a disabled test run with --gtest_also_run_disabled_tests)
+// saves: the file KV_SCREENSHOT names, else `path`; `part` tells one of several pictures apart
+// ("-part" before ".png").
+inline QString ScreenshotPath(const QString& path, const QString& part = QString()) {
+    QString file = qEnvironmentVariableIsSet("KV_SCREENSHOT") ? qEnvironmentVariable("KV_SCREENSHOT") : path;
+    if (!part.isEmpty())
+        file.insert(file.endsWith(QStringLiteral(".png")) ? file.size() - 4 : file.size(), QLatin1Char('-') + part);
+    return file;
 }
 
 } // namespace kvtest

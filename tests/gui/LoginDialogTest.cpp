@@ -12,6 +12,7 @@
 #include "gui/tree/TreeView.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/wizards/AddAccountWizard.h"
 #include "gui/GuiFixture.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -21,10 +22,14 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +49,106 @@ void WriteText(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-class LoginDialogTest : public kvtest::TLogonTest {};
+class LoginDialogTest : public kvtest::TLogonTest {
+protected:
+    // Hands every new-account wizard that comes up to `drive`, from inside the wizard's own
+    // modal loop, while the returned watcher lives.
+    static std::unique_ptr<QTimer> OnWizard(std::function<void(TfrmAddAccountWizard&)> drive) {
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(5);
+        QObject::connect(timer.get(), &QTimer::timeout, [drive = std::move(drive)] {
+            auto* wizard = qobject_cast<TfrmAddAccountWizard*>(QApplication::activeModalWidget());
+            if (wizard && wizard->isVisible() && wizard->result() == 0 && !wizard->property("driven").toBool()) {
+                wizard->setProperty("driven", true);
+                drive(*wizard);
+            }
+        });
+        timer->start();
+        return timer;
+    }
+
+    // Lets a wizard that the dialog's showing queued come up (and be driven).
+    static void RunQueued() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(LoginDialogTest, FirstStartOpensTheNewAccountWizardOnceAndCancelReturnsToTheDialog) {
+    int wizards = 0;
+    const auto watcher = OnWizard([&](TfrmAddAccountWizard& wizard) {
+        ++wizards;
+        EXPECT_NE(qobject_cast<TfrmLogin*>(wizard.parentWidget()), nullptr) << "over the log-on dialog";
+        Child<QPushButton>(wizard, "btnCancel")->click();
+    });
+    TfrmLogin dialog(FContext, nullptr);
+    dialog.SetupLogon();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizards == 1 && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_TRUE(dialog.isVisible()) << "Cancel returns to the log-on dialog";
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Child<QComboBox>(dialog, "cbbAccount")->count(), 0);
+
+    // Shown again (say, back from the tray) it does not insist.
+    dialog.hide();
+    dialog.show();
+    RunQueued();
+    EXPECT_EQ(wizards, 1);
+    // "More..." still offers it.
+    Child<QAction>(dialog, "itmCreateNewAccount")->trigger();
+    EXPECT_EQ(wizards, 2);
+}
+
+TEST_F(LoginDialogTest, TheWizardWaitsWhenThereIsAnAccountALockOrAFixedFile) {
+    int wizards = 0;
+    const auto watcher = OnWizard([&](TfrmAddAccountWizard& wizard) {
+        ++wizards;
+        Child<QPushButton>(wizard, "btnCancel")->click();
+    });
+    const QString outside = FDir.filePath(QStringLiteral("Elsewhere.pwd"));
+    const struct {
+        const char* Name;
+        std::function<void(TfrmLogin&)> Setup;
+    } cases[] = {
+        {"lock", [&](TfrmLogin& d) { d.SetupLock(QStringLiteral("Elsewhere"), outside); }},
+        {"fixed file", [&](TfrmLogin& d) { d.SetupLogon(outside); }},
+        {"an account",
+         [&](TfrmLogin& d) {
+             WriteAccount(QStringLiteral("Home"), "pw");
+             d.SetupLogon();
+         }},
+    };
+    for (const auto& c : cases) {
+        TfrmLogin dialog(FContext, nullptr);
+        c.Setup(dialog);
+        dialog.show();
+        RunQueued();
+        EXPECT_EQ(wizards, 0) << c.Name;
+    }
+}
+
+TEST_F(LoginDialogTest, FirstStartWizardLogsOnToTheNewAccountLikeMore) {
+    const auto watcher = OnWizard([](TfrmAddAccountWizard& wizard) {
+        bool finished = wizard.Next() && wizard.Next();
+        Child<QLineEdit>(wizard, "edtAccountName")->setText(QStringLiteral("Fresh"));
+        finished = finished && wizard.Next() && wizard.Next();
+        Child<TStealthEdit>(wizard, "edtPassword")->SetPass(QStringLiteral("pw"));
+        Child<TStealthEdit>(wizard, "edtConfirmPassword")->SetPass(QStringLiteral("pw"));
+        finished = finished && wizard.Next() && wizard.Finish();
+        EXPECT_TRUE(finished);
+        if (!finished) { // leave both windows rather than wait for a click that never comes
+            wizard.reject();
+            QTimer::singleShot(0, [] {
+                if (TfrmLogin* dialog = OpenLogonDialog())
+                    dialog->reject();
+            });
+        }
+    });
+    ASSERT_TRUE(ShowLogonDialog(FContext, nullptr, QString())) << "logged on without a click in the dialog";
+    EXPECT_EQ(FAccount.Name(), QStringLiteral("Fresh"));
+    EXPECT_EQ(FAccount.AccountFile(), FFolders.Documents + QStringLiteral("Korvane/Fresh.pwd"));
+    EXPECT_EQ(FAccount.Password(), QByteArray("pw"));
+}
 
 TEST_F(LoginDialogTest, OkFollowsBothFieldsAndTheHintButtonShowsTheHint) {
     WriteAccount(QStringLiteral("Home"), "pw", QStringLiteral("the cat's name"));

@@ -175,8 +175,8 @@ void TfrmLogin::BuildMoreMenu() {
     const bool portable = FContext.Folders.Portable;
     // Backups, the removable-device wizard and the global options have dialogs of their own
     // that come later.
-    QAction* create = add("itmCreateNewAccount", "Create new account...", true);
-    create->setVisible(QFileInfo(FContext.Folders.Data).isWritable());
+    FCreateAccount = add("itmCreateNewAccount", "Create new account...", true);
+    FCreateAccount->setVisible(QFileInfo(FContext.Folders.Data).isWritable());
     QAction* addExisting = add("itmAddExistingAccount", "Add existing account...", true);
     addExisting->setVisible(!portable);
     FDeleteAccount = add("itmDeleteAccountFromList", "Delete selected account from list", true);
@@ -194,20 +194,7 @@ void TfrmLogin::BuildMoreMenu() {
     FImage->setVisible(FShowImage->isChecked());
     QAction* help = add("itmHelp", "Help", true);
 
-    connect(create, &QAction::triggered, this, [this] {
-        TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, nullptr, {}, {}};
-        TWizardResult result = RunAddAccountWizard(wizard, this);
-        if (!result.Accepted)
-            return;
-        FillList();
-        FAccountBox->setCurrentIndex(static_cast<int>(FAccounts.Paths.indexOf(result.FileName)));
-        // "Logon to my account": the log-on goes on with the new account and its password.
-        if (result.LogOn) {
-            FPassword->SetPass(QString::fromUtf8(result.Password));
-            OkClicked();
-        }
-        WipeBytes(result.Password);
-    });
+    connect(FCreateAccount, &QAction::triggered, this, &TfrmLogin::CreateAccountClicked);
     connect(directories, &QAction::triggered, this, [this] {
         if (ShowSearchDirectories(FContext.Folders, this))
             FillList();
@@ -398,6 +385,21 @@ void TfrmLogin::ShowImageToggled(bool shown) {
     SaveGlobalOptions();
 }
 
+void TfrmLogin::CreateAccountClicked() {
+    TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, nullptr, {}, {}};
+    TWizardResult result = RunAddAccountWizard(wizard, this);
+    if (!result.Accepted)
+        return;
+    FillList();
+    FAccountBox->setCurrentIndex(static_cast<int>(FAccounts.Paths.indexOf(result.FileName)));
+    // "Logon to my account": the log-on goes on with the new account and its password.
+    if (result.LogOn) {
+        FPassword->SetPass(QString::fromUtf8(result.Password));
+        OkClicked();
+    }
+    WipeBytes(result.Password);
+}
+
 void TfrmLogin::AddExistingAccountClicked() {
     const QString filter = LoginText(QStringLiteral("strPWDDescription")) + QStringLiteral(" (*.pwd)");
     const QString file = ChooseAccountFile ? ChooseAccountFile(this, filter) : QString();
@@ -474,6 +476,12 @@ void TfrmLogin::showEvent(QShowEvent* event) {
     raise();
     activateWindow();
     FPassword->setFocus();
+    // A first start has nothing to log on to: the wizard comes up over the dialog, once, after
+    // the dialog itself is on screen.
+    if (!FWizardOffered && !FContext.LockMode && !FFixed && FAccounts.Names.isEmpty() && FCreateAccount->isVisible()) {
+        FWizardOffered = true;
+        QTimer::singleShot(0, this, &TfrmLogin::CreateAccountClicked);
+    }
 }
 
 void TfrmLogin::changeEvent(QEvent* event) {

@@ -34,7 +34,9 @@ public:
     ~TfrmLogin() override;
 
     // The normal list of known accounts, or only `fixedFile` (named on the command line) with
-    // the drop-down and "More..." disabled. The password is emptied.
+    // the drop-down and "More..." disabled. The password is emptied. When the normal list is
+    // empty (a first start), showing the dialog opens the new-account wizard once, as "More..."
+    // does; Cancel there leaves the dialog.
     void SetupLogon(const QString& fixedFile = QString());
     // Lock mode for the open account: only it in the list, "More..." hidden.
     void SetupLock(const QString& accountName, const QString& accountFile);
@@ -71,6 +73,7 @@ private:
     void HintClicked();
     void KeyboardClicked();
     void ShowImageToggled(bool shown);
+    void CreateAccountClicked();
     void AddExistingAccountClicked();
     void DeleteAccountClicked();
     void HelpClicked();
@@ -86,6 +89,7 @@ private:
     bool FFixed = false;
     bool FShown = false;
     bool FUpdatingList = false;
+    bool FWizardOffered = false;
 
     QLabel* FImage = nullptr;
     QGroupBox* FGroup = nullptr;
@@ -97,6 +101,7 @@ private:
     QPushButton* FExit = nullptr;
     QPushButton* FMore = nullptr;
     QMenu* FMoreMenu = nullptr;
+    QAction* FCreateAccount = nullptr;
     QAction* FShowImage = nullptr;
     QAction* FDeleteAccount = nullptr;
     QSystemTrayIcon* FTray = nullptr;

@@ -5,9 +5,15 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <chrono>
+
 namespace kv {
 
 TKVTreeView::TKVTreeView(QWidget* parent) : QTreeView(parent) {
+    Clock = [] {
+        using namespace std::chrono;
+        return qint64(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
     setObjectName(QStringLiteral("tvMain"));
     setHeaderHidden(true);
     setUniformRowHeights(true);
@@ -86,7 +92,7 @@ void TKVTreeView::OnCollapsed(const QModelIndex& index) {
 
 bool TKVTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     if (trigger != QAbstractItemView::AllEditTriggers && index.isValid() && CanStartRename) {
-        const qint64 since = FSinceDoubleClick.isValid() ? FSinceDoubleClick.elapsed() : 1000000;
+        const qint64 since = FDoubleClickAt ? Clock() - *FDoubleClickAt : 1000000;
         if (!CanStartRename(TKVTreeModel::NodeOf(index), since))
             return false;
     }
@@ -94,7 +100,7 @@ bool TKVTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* ev
 }
 
 void TKVTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
-    FSinceDoubleClick.start();
+    FDoubleClickAt = Clock();
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && event->button() == Qt::LeftButton) {
         Q_EMIT NodeDoubleClicked(TKVTreeModel::NodeOf(index));

@@ -2,11 +2,11 @@
 
 #include "core/tree/Tree.h"
 
-#include <QElapsedTimer>
 #include <QSet>
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -38,6 +38,9 @@ public:
 
     // Whether an in-place edit may start on the node this long after the last double click.
     std::function<bool(TNodeId, qint64 msSinceDoubleClick)> CanStartRename;
+    // A monotonic clock in milliseconds that times the wait after a double click; a test sets
+    // its own.
+    std::function<qint64()> Clock;
     // "AutoExpandGroup": opening a group first closes every other branch.
     bool AutoExpandGroup = false;
 
@@ -56,7 +59,7 @@ private:
 
     TKVTreeModel* FModel = nullptr;
     QSet<TNodeId> FExpanded;
-    QElapsedTimer FSinceDoubleClick;
+    std::optional<qint64> FDoubleClickAt;
     bool FAutoCollapsing = false;
 };
 

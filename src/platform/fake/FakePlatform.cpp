@@ -21,6 +21,8 @@ std::unique_ptr<TFakePlatform> TFakePlatform::SecondCopy() const {
 }
 
 bool TFakePlatform::AcquireInstance() {
+    if (FFolderRefusal)
+        return false;
     if (FDesktop->Holder && FDesktop->Holder != this)
         return false;
     FDesktop->Holder = this;
@@ -57,7 +59,7 @@ void TFakePlatform::SetSilent(bool silent) {
 
 bool TFakePlatform::SendToRunningInstance(const TInstanceMessage& message) {
     TFakePlatform* running = FDesktop->Listener;
-    if (!running || running == this || running->FSilent)
+    if (FFolderRefusal || !running || running == this || running->FSilent)
         return false;
     running->Received.append(message);
     if (running->FHandler)

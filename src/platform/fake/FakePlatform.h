@@ -34,6 +34,7 @@ public:
     void ReleaseInstance() override;
     bool ListenForCommands(std::function<void(const TInstanceMessage&)> handler) override;
     bool SendToRunningInstance(const TInstanceMessage& message) override;
+    std::optional<TPrivateFolderRefusal> InstanceFolderRefusal() const override { return FFolderRefusal; }
 
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
@@ -63,6 +64,8 @@ public:
     // What a running copy does when it is told to end: release the lock (it ended) or not.
     void SetEndsWhenAsked(bool ends) { FEndsWhenAsked = ends; }
     void SetAutostartEntry(bool present) { AutostartPresent = present; }
+    // The private folder is refused: this copy cannot take the instance lock or reach another.
+    void SetInstanceFolderRefusal(std::optional<TPrivateFolderRefusal> refusal) { FFolderRefusal = std::move(refusal); }
 
     // --- records ---
     QList<QUrl> OpenedUrls;
@@ -81,6 +84,7 @@ private:
     std::function<void(const TInstanceMessage&)> FHandler;
     std::optional<QByteArray> FIdentity;
     std::optional<QByteArray> FStdin;
+    std::optional<TPrivateFolderRefusal> FFolderRefusal;
     bool FHasIdentifiers = true;
     bool FTray = true;
     double FDpi = 96;

@@ -51,6 +51,13 @@ QString TLinuxPlatform::InstanceFolder() const {
     return PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), getuid()).value_or(QString());
 }
 
+std::optional<TPrivateFolderRefusal> TLinuxPlatform::InstanceFolderRefusal() const {
+    TPrivateFolderRefusal refusal;
+    if (PrivateRuntimeFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), getuid(), &refusal))
+        return std::nullopt;
+    return refusal;
+}
+
 bool TLinuxPlatform::AcquireInstance() {
     if (FHolds)
         return true;

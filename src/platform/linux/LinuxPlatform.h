@@ -23,6 +23,7 @@ public:
     void ReleaseInstance() override;
     bool ListenForCommands(std::function<void(const TInstanceMessage&)> handler) override;
     bool SendToRunningInstance(const TInstanceMessage& message) override;
+    std::optional<TPrivateFolderRefusal> InstanceFolderRefusal() const override;
 
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;

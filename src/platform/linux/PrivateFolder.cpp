@@ -7,26 +7,28 @@
 
 namespace kv {
 
-std::optional<QString> PrivateRuntimeFolder(const QString& runtimeDir, uid_t uid, QString* error) {
+std::optional<QString> PrivateRuntimeFolder(const QString& runtimeDir, uid_t uid, TPrivateFolderRefusal* refusal) {
     const QString folder =
         runtimeDir.isEmpty() ? QStringLiteral("/tmp/korvane-%1").arg(uid) : runtimeDir + QStringLiteral("/korvane");
-    const auto refuse = [&](const QString& why) -> std::optional<QString> {
-        if (error)
-            *error = folder + QStringLiteral(": ") + why;
-        return std::nullopt;
+    const auto refuse = [&](TPrivateFolderFault fault, const QString& systemError = QString()) {
+        if (refusal)
+            *refusal = {fault, folder, systemError};
+        return std::optional<QString>();
     };
     const QByteArray path = folder.toLocal8Bit();
     if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        return refuse(pffCannotCreate, QString::fromLocal8Bit(std::strerror(errno)));
     struct stat info {};
     if (lstat(path.constData(), &info) != 0)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        return refuse(pffCannotCreate, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(info.st_mode))
+        return refuse(pffLink);
     if (!S_ISDIR(info.st_mode))
-        return refuse(QStringLiteral("not a directory"));
+        return refuse(pffNotFolder);
     if (info.st_uid != uid)
-        return refuse(QStringLiteral("owned by another user"));
+        return refuse(pffOtherOwner);
     if ((info.st_mode & 077) != 0)
-        return refuse(QStringLiteral("open to other users"));
+        return refuse(pffOpenToOthers);
     return folder + QLatin1Char('/');
 }
 

@@ -112,10 +112,21 @@ TEST_F(AutoFillItemDialogTest, DesktopFunctionsSayWhenTheyAreMissing) {
     EXPECT_EQ(dialog.edtURL->text(), url);
 }
 
-TEST_F(AutoFillItemDialogTest, Screenshot) {
+TEST_F(AutoFillItemDialogTest, ShownInTheUsersLanguage) {
+    kvtest::ExpectTextsInBothLanguages(QStringLiteral("frmAddAutoFillItem"),
+                                       {"grpParameters", "rbAutoFillToWindow", "rbAutoFillToWebPage", "rbDummyAutoFill",
+                                        "btnChooseWindow", "chkUseWildcardsInCaption", "btnAddURL",
+                                        "chkUseWildcardsInURL", "btnChooseScript", "btnOK", "btnCancel"},
+                                       [&] { return std::make_unique<TfrmAddAutoFillItem>(ItemSetup()); });
+}
+
+// Not a check: saves a picture of the auto-fill item dialog for a person to look at.
+//   korvane-gui-tests --gtest_also_run_disabled_tests --gtest_filter='*AutoFillItemDialog*Screenshot*'
+// writes /tmp/editors-autofill-item.png (KV_SCREENSHOT names another file).
+TEST_F(AutoFillItemDialogTest, DISABLED_SaveScreenshot) {
     TfrmAddAutoFillItem dialog(ItemSetup());
     dialog.show();
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-autofill-item.png")));
+    EXPECT_TRUE(dialog.grab().save(kvtest::ScreenshotPath(QStringLiteral("/tmp/editors-autofill-item.png"))));
 }
 
 } // namespace

@@ -244,15 +244,29 @@ TEST_F(GroupEditDialogTest, EditingDefaultsKeepsTheDisabledScript) {
     EXPECT_EQ(after->AutoFill.Script, entry.AutoFill.Script);
 }
 
-TEST_F(GroupEditDialogTest, Screenshot) {
+TEST_F(GroupEditDialogTest, ShownInTheUsersLanguage) {
+    const TNodeId group = Group("Sites", {{"Login", ftLogin}, {"Password", ftPassword}});
+    TGroupEditor editor(*Tree.Entry(group), false);
+    kvtest::ExpectTextsInBothLanguages(QStringLiteral("frmEditGroups"),
+                                       {"lblGroupName", "btnAdd", "btnEdit", "btnRemove", "btnMoveUp", "btnMoveDown",
+                                        "btnTemplates", "chkSortRecords", "btnSetDefaultValues", "btnOK", "btnCancel"},
+                                       [&] { return std::make_unique<TfrmEditGroups>(Context, editor, group); });
+}
+
+// Not a check: saves pictures of the group editor's first two pages for a person to look at.
+//   korvane-gui-tests --gtest_also_run_disabled_tests --gtest_filter='*GroupEditDialog*Screenshot*'
+// writes /tmp/editors-group.png and /tmp/editors-group-defaults.png (KV_SCREENSHOT names another
+// file for the first; the second gets "-defaults" added).
+TEST_F(GroupEditDialogTest, DISABLED_SaveScreenshot) {
     const TNodeId group =
         Group("Sites", {{"Login", ftLogin}, {"Password", ftPassword}, {"Address", ftURL}, {"Host", ftIPAddress}});
     TGroupEditor editor(*Tree.Entry(group), false);
     TfrmEditGroups dialog(Context, editor, group);
     dialog.show();
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-group.png")));
+    const QString path = QStringLiteral("/tmp/editors-group.png");
+    EXPECT_TRUE(dialog.grab().save(kvtest::ScreenshotPath(path)));
     dialog.pgcEditGroups->setCurrentIndex(1);
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-group-defaults.png")));
+    EXPECT_TRUE(dialog.grab().save(kvtest::ScreenshotPath(path, QStringLiteral("defaults"))));
 }
 
 } // namespace

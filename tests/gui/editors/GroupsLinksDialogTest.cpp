@@ -93,7 +93,18 @@ TEST_F(GroupsLinksDialogTest, TwentyFieldWarningOpensTheDialogAgain) {
     EXPECT_EQ(Tree.GroupFields(FTarget).Count(), kMaxFields);
 }
 
-TEST_F(GroupsLinksDialogTest, Screenshot) {
+TEST_F(GroupsLinksDialogTest, ShownInTheUsersLanguage) {
+    const TFieldsLinks links = MakeFieldsLinks(Tree, FRecord, FTarget);
+    const TGroupFields destination = Tree.GroupFields(FTarget);
+    kvtest::ExpectTextsInBothLanguages(QLatin1String(kLinksEditorSection),
+                                       {"lblMessage", "btnAddAll", "btnExcludeAll", "btnOK", "btnCancel"},
+                                       [&] { return std::make_unique<TfrmGroupsLinksEditor>(links, destination); });
+}
+
+// Not a check: saves a picture of the links dialog for a person to look at.
+//   korvane-gui-tests --gtest_also_run_disabled_tests --gtest_filter='*GroupsLinksDialog*Screenshot*'
+// writes /tmp/editors-links.png (KV_SCREENSHOT names another file).
+TEST_F(GroupsLinksDialogTest, DISABLED_SaveScreenshot) {
     TFieldsLinks links = MakeFieldsLinks(Tree, FRecord, FTarget);
     const TGroupFields destination = Tree.GroupFields(FTarget);
     for (const int s : links.PendingRows()) {
@@ -102,7 +113,7 @@ TEST_F(GroupsLinksDialogTest, Screenshot) {
     }
     TfrmGroupsLinksEditor dialog(links, destination);
     dialog.show();
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-links.png")));
+    EXPECT_TRUE(dialog.grab().save(kvtest::ScreenshotPath(QStringLiteral("/tmp/editors-links.png"))));
 }
 
 } // namespace

@@ -233,7 +233,23 @@ TEST_F(RecordEditDialogTest, OpenAndOkKeepsTheAutoFillBytes) {
     EXPECT_EQ(after.Script, entry.AutoFill.Script);
 }
 
-TEST_F(RecordEditDialogTest, Screenshot) {
+TEST_F(RecordEditDialogTest, ShownInTheUsersLanguage) {
+    const TNodeId record = Record(FGroup, "Bank", {"user", "s3cret"});
+    TfrmEditRecord::TSetup setup;
+    setup.Entry = *Tree.Entry(record);
+    setup.FieldNames = Tree.GroupFields(FGroup).Names;
+    kvtest::ExpectTextsInBothLanguages(QStringLiteral("frmEditRecord"),
+                                       {"lblRecordName", "grpFields", "rbNeverExpire", "rbExpirePeriod", "rbExpireDate",
+                                        "grpLastChanged", "chkDontWriteDate", "btnAddAutoFill", "btnEditAutoFill",
+                                        "btnRemoveAutoFill", "btnOK", "btnCancel"},
+                                       [&] { return std::make_unique<TfrmEditRecord>(Context, setup); });
+}
+
+// Not a check: saves pictures of the record editor's first two pages for a person to look at.
+//   korvane-gui-tests --gtest_also_run_disabled_tests --gtest_filter='*RecordEditDialog*Screenshot*'
+// writes /tmp/editors-record.png and /tmp/editors-record-expire.png (KV_SCREENSHOT names another
+// file for the first; the second gets "-expire" added).
+TEST_F(RecordEditDialogTest, DISABLED_SaveScreenshot) {
     const TNodeId record = Record(
         FGroup, "Bank",
         {"user", "s3cret", "https://bank.example/", "ssh host", "me@example.org", "", "Notes", "1234", "10.0.0.1"});
@@ -242,9 +258,10 @@ TEST_F(RecordEditDialogTest, Screenshot) {
     setup.FieldNames = Tree.GroupFields(FGroup).Names;
     TfrmEditRecord dialog(Context, setup);
     dialog.show();
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-record.png")));
+    const QString path = QStringLiteral("/tmp/editors-record.png");
+    EXPECT_TRUE(dialog.grab().save(kvtest::ScreenshotPath(path)));
     dialog.pgcEditRecord->setCurrentIndex(1);
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/editors-record-expire.png")));
+    EXPECT_TRUE(dialog.grab().save(kvtest::ScreenshotPath(path, QStringLiteral("expire"))));
 }
 
 } // namespace

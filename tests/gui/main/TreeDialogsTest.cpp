@@ -8,7 +8,6 @@
 #include "gui/tree/TreeView.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -56,18 +55,22 @@ TEST_F(TreeDialogsTest, RenameInPlaceWaitsAfterADoubleClick) {
     FOptions.DoubleClickTreeAction = 0;
     FOptions.DoubleClickTreeAddAction = 0;
     TKVTreeView& view = FWindow->TreeView();
+    qint64 now = 50000;
+    view.Clock = [&now] { return now; };
     Focus(N.Shops);
     const QModelIndex index = FWindow->TreeController().Model().IndexOf(N.Shops);
     const QPoint at = view.visualRect(index).center();
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    // The click that follows a double click at once does not start an edit...
+    // A click on the selected item within 700 ms of a double click does not start an edit...
+    for (const qint64 later : {0, 699}) {
+        now = 50000 + later;
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_FALSE(view.IsEditingName()) << later << " ms after";
+    }
+    // ...a later one does, once the view has waited out a possible second click of its own.
+    now = 50700;
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_FALSE(view.IsEditingName());
-    // ...a later one on the selected item does.
-    QTest::qWait(750);
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    EXPECT_TRUE(view.IsEditingName());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.IsEditingName(); }, 10000));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/settings/Language.h"
 #include "core/tools/PassGenCategories.h"
 #include "gui/widgets/QXDialogs.h"
+#include "gui/GuiFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -285,7 +286,19 @@ TEST_F(PassGenWindowTest, ReadOnlyAccountRefusesTreeCommandsAndLeavesNoFile) {
     EXPECT_EQ(GenerateForCategoryName(FContext, 6).size(), 31);
 }
 
-TEST_F(PassGenWindowTest, ScreenshotsOfThePages) {
+TEST_F(PassGenWindowTest, ShownInTheUsersLanguage) {
+    kvtest::ExpectTextsInBothLanguages(QStringLiteral("frmPassGen"),
+                                       {"btnGenerate", "spdCopy", "btnNewFolder", "btnSaveRecord", "btnDelete",
+                                        "btnRename", "lblLetters", "lblDigits", "lblSpecial", "lblPassLength",
+                                        "chkRepeatSymbols", "chkSimilarSymbols", "chkCustom", "grpList", "lblCount"},
+                                       [this] { return std::make_unique<TfrmPassGen>(FContext, true); });
+}
+
+// Not a check: saves a picture of each page of the generator for a person to look at.
+//   korvane-gui-tests --gtest_also_run_disabled_tests --gtest_filter='*PassGenWindow*Screenshot*'
+// writes /tmp/passgen-random.png, -dictionary, -template and -keyword (KV_SCREENSHOT names
+// another file to which the page's name is added).
+TEST_F(PassGenWindowTest, DISABLED_SaveScreenshot) {
     TfrmPassGen form(FContext, true);
     form.show();
     Child<QComboBox>(form, "cboPass")->setEditText(QStringLiteral("k7#Vr2!pQz9m"));
@@ -293,7 +306,8 @@ TEST_F(PassGenWindowTest, ScreenshotsOfThePages) {
     for (int i = 0; i < 4; ++i) {
         Child<QTabWidget>(form, "pgcModes")->setCurrentIndex(i);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/passgen-%1.png").arg(QLatin1String(names[i]))));
+        EXPECT_TRUE(
+            form.grab().save(kvtest::ScreenshotPath(QStringLiteral("/tmp/passgen.png"), QLatin1String(names[i]))));
     }
 }
 

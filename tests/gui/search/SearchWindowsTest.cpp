@@ -145,7 +145,6 @@ TEST_F(SearchWindowsTest, AdvancedSearchListsMatchesAndReportsAGoneItem) {
     EXPECT_EQ(window.Results(), (std::vector<TNodeId>{Beta, Data}));
     EXPECT_EQ(window.lvResults->item(1)->text(), "Data");
     EXPECT_TRUE(Settings.ReadBool("AdvancedSearch", "SearchEntireAccount", false));
-    EXPECT_TRUE(window.grab().save(QStringLiteral("/tmp/search-advanced.png")));
 
     window.GoTo(1);
     EXPECT_EQ(chosen, std::vector<TNodeId>{Data});
@@ -178,11 +177,35 @@ TEST_F(SearchWindowsTest, AdvancedSearchListsMatchesAndReportsAGoneItem) {
     }
 }
 
-TEST_F(SearchWindowsTest, FindDialogScreenshot) {
+TEST_F(SearchWindowsTest, BothWindowsAreShownInTheUsersLanguage) {
+    kvtest::ExpectTextsInBothLanguages("frmSearch",
+                                       {"lblFindWhat", "gbLookAt", "chkNames", "chkFieldNames", "chkFieldValues",
+                                        "chkWholeString", "btnSearch", "btnCancel"},
+                                       [] { return std::make_unique<TfrmSearch>(TFindDialogSettings{}, QString()); });
+    kvtest::ExpectTextsInBothLanguages("frmAdvancedSearch",
+                                       {"lblText", "gbScope", "rbEntireAccount", "rbCurrentGroup", "gbOptions",
+                                        "chkNames", "chkFieldNames", "chkFieldValues", "chkExpired", "chkChangedAfter",
+                                        "btnStart", "lblResults"},
+                                       [this] { return std::make_unique<TfrmAdvancedSearch>(Searching); });
+}
+
+// Not a check: saves pictures of "Find..." and of the advanced search with two results for a
+// person to look at.
+//   korvane-gui-tests --gtest_also_run_disabled_tests --gtest_filter='*SearchWindows*Screenshot*'
+// writes /tmp/search-find.png and /tmp/search-find-advanced.png (KV_SCREENSHOT names another file
+// for the first; the second gets "-advanced" added).
+TEST_F(SearchWindowsTest, DISABLED_SaveScreenshot) {
+    const QString path = QStringLiteral("/tmp/search-find.png");
     TfrmSearch dialog(TFindDialogSettings{}, QString());
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), GetText("frmSearch", "strFormCaption"));
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral("/tmp/search-find.png")));
+    EXPECT_TRUE(dialog.grab().save(kvtest::ScreenshotPath(path)));
+
+    TfrmAdvancedSearch window(Searching);
+    window.ItemIcon = [](TNodeId) { return QIcon(); };
+    window.show();
+    window.edtText->setText("*ta");
+    window.btnStart->click();
+    EXPECT_TRUE(window.grab().save(kvtest::ScreenshotPath(path, QStringLiteral("advanced"))));
 }
 
 TEST_F(SearchWindowsTest, QuickSearchWrapsOnTypingButNotOnUpAndDown) {

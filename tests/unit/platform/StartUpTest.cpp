@@ -118,6 +118,42 @@ TEST_F(StartUpTest, FirstCopyPreparesFoldersAndShowsTheLogonDialog) {
     EXPECT_FALSE(Start(*again, cancelled, {}).Run);
 }
 
+TEST_F(StartUpTest, RefusedPrivateFolderIsSaidOnBothSidesAndEndsTheStart) {
+    auto language = std::make_shared<TLanguage>(QStringLiteral(KORVANE_STAGE_DIR "/Language/"));
+    language->SetDefaultLanguage(QStringLiteral("eng.lng"));
+    SetLanguage(language);
+    const QString folder = QStringLiteral("/run/user/1000/korvane");
+    const struct {
+        TPrivateFolderRefusal Refusal;
+        const char* Reason;
+        QStringList Arguments;
+    } cases[] = {
+        {{pffLink, folder, {}}, "symbolic link", {}},
+        {{pffNotFolder, folder, {}}, "not a folder", {"-unload"}},
+        {{pffOtherOwner, folder, {}}, "another user", {"-login", "Home", "pw"}},
+        {{pffOpenToOthers, folder, {}}, "opened by other users", {Touch(QStringLiteral("Home.pwd"))}},
+        {{pffCannotCreate, folder, QStringLiteral("Permission denied")}, "(Permission denied)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        TFakePlatform platform(FFolders);
+        platform.SetInstanceFolderRefusal(c.Refusal);
+        TRecorder recorder;
+        const TStartUpResult result = Start(platform, recorder, c.Arguments);
+        EXPECT_FALSE(result.Run);
+        EXPECT_EQ(result.ExitCode, 1);
+        ASSERT_EQ(recorder.Errors.size(), 1);
+        EXPECT_TRUE(recorder.Errors[0].contains(folder)) << recorder.Errors[0].toStdString();
+        EXPECT_TRUE(recorder.Errors[0].contains(QLatin1String(c.Reason))) << recorder.Errors[0].toStdString();
+        EXPECT_EQ(platform.Warnings, recorder.Errors) << "the same text on standard error";
+        EXPECT_TRUE(recorder.LogonDialogs.isEmpty());
+        EXPECT_TRUE(recorder.Logons.isEmpty());
+        EXPECT_FALSE(platform.HoldsInstance());
+        EXPECT_FALSE(QFileInfo::exists(FFolders.Data + QStringLiteral("Accounts"))) << "nothing was prepared";
+    }
+    SetLanguage(nullptr);
+}
+
 TEST_F(StartUpTest, MissingRequiredFileIsACriticalError) {
     // Folder names are matched without regard to case; a missing file is named as looked for.
     struct TCase {
