@@ -1,6 +1,7 @@
 #include "gui/passgen/PasswordAnalyzerWindow.h"
 
 #include "core/settings/Language.h"
+#include "gui/GuiFixture.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -51,9 +52,12 @@ TEST(PasswordAnalyzerWindowTest, RowsGaugesEditAndRefill) {
     ASSERT_EQ(edited, std::vector<TNodeId>{bank});
     EXPECT_EQ(list->topLevelItem(0)->child(0)->text(1), QStringLiteral("0 bits")); // filled again
 
-    form.show();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/passgen-analyzer.png")));
+    // A picture of the form only on demand (KV_SCREENSHOT=path): the test asserts the texts.
+    if (qEnvironmentVariableIsSet("KV_SCREENSHOT")) {
+        form.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.grab().save(kvtest::ScreenshotPath(QStringLiteral("/tmp/passgen-analyzer.png"))));
+    }
 
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(&form, &change);
