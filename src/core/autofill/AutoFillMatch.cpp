@@ -1,0 +1,82 @@
+#include "core/autofill/AutoFillMatch.h"
+
+#include "core/tree/WildcardMask.h"
+
+namespace kv {
+namespace {
+
+// The original table first, then the captions of the browsers a Linux desktop runs.
+constexpr const char* kBrowserNames[] = {
+    "Microsoft Internet Explorer",
+    "Opera",
+    "MyIE",
+    "Mozilla",
+    "Netscape",
+    "Maxthon",
+    "Windows Internet Explorer",
+    "Gran Paradiso",
+    "Google Chrome",
+    "Firefox",
+    "Chromium",
+    "Brave",
+    "Vivaldi",
+    "Microsoft Edge",
+    "Falkon",
+    "Konqueror",
+    "LibreWolf",
+    "Waterfox",
+};
+
+QString RemoveFirst(QString text, const QString& part) {
+    const qsizetype at = text.indexOf(part, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        text.remove(at, part.size());
+    return text;
+}
+
+} // namespace
+
+QString NormalizeURL(const QString& text) {
+    return RemoveFirst(RemoveFirst(RemoveFirst(text, QStringLiteral("https://")), QStringLiteral("http://")),
+                       QStringLiteral("www."));
+}
+
+bool IsBrowserCaption(const QString& caption) {
+    for (const char* name : kBrowserNames)
+        if (caption.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool AutoFillItemMatches(const TAutoFillItem& item, const QString& text) {
+    if (text.isEmpty())
+        return false;
+    QString target = QString::fromUtf8(item.Target);
+    if (item.AutoFillType == aftURL)
+        target = NormalizeURL(target);
+    if (item.UseWildcards)
+        return TWildcardMask(target).Matches(text);
+    return target.compare(text, Qt::CaseInsensitive) == 0;
+}
+
+TNodesArrayWithIndex FindAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target) {
+    TNodesArrayWithIndex found;
+    const TAutoFillType wanted = target.Browser ? aftURL : aftWindowCaption;
+    const QString text = target.Browser ? NormalizeURL(target.Url) : target.Caption;
+    for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id)) {
+        if (tree.Kind(id) != nkRecord || tree.IsInTrash(id))
+            continue;
+        const TAutoFillOptions& options = tree.AutoFill(id);
+        const QList<TAutoFillItem> items = UnpackAutoFillItems(options);
+        const bool single = options.AutoFillType != aftAutoFillDisabled;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const TAutoFillItem& item = items[i];
+            if (item.Unreadable || item.AutoFillType != wanted || !AutoFillItemMatches(item, text))
+                continue;
+            found.push_back({id, single ? 1 : int(i)});
+        }
+    }
+    return found;
+}
+
+} // namespace kv

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/tree/RecordEditRules.h"
+#include "core/tree/Tree.h"
+
+#include <QString>
+
+namespace kv {
+
+// The window an auto-fill is meant for, as the desktop tells it.
+struct TAutoFillTarget {
+    QString Caption;
+    // A recognised browser whose address could be read: then only address items are tested.
+    bool Browser = false;
+    QString Url;
+};
+
+// An address as items and browsers are compared: the first "https://" (any case) removed, then
+// the first "http://", then the first "www.".
+QString NormalizeURL(const QString& text);
+
+// Whether a caption names a known browser ("*" + name + "*", any case): the names of the
+// original table and those of the Linux browsers.
+bool IsBrowserCaption(const QString& caption);
+
+// Whether one item applies to `text` (a caption, or a normalised address): as a wildcard mask
+// when the item uses wildcards, else equal without regard to case. An empty text matches
+// nothing: an address that could not be read never selects a record.
+bool AutoFillItemMatches(const TAutoFillItem& item, const QString& text);
+
+// The items of every record outside the trashes that apply to the window, in tree order and
+// within a record in item order. In a browser only address items are tested (both sides
+// normalised), elsewhere only caption items; dummy and disabled items never match. A record's
+// single item is reported with index 1, list items with their place in the list from 0.
+TNodesArrayWithIndex FindAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target);
+
+} // namespace kv
