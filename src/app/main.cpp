@@ -19,7 +19,7 @@
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StartupTrace.h"
 #include "gui/wizards/AddAccountWizard.h"
-#include "platform/linux/DesktopIntegration.h"
+#include "platform/DesktopIntegration.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
@@ -58,11 +58,10 @@ int main(int argc, char* argv[]) {
     QPointer<QMainWindow> window;
     QPointer<TSession> session;
 
-    TLinuxDesktopIntegration desktop(QApplication::applicationFilePath(), folders.Portable);
-
     TStartUpHooks hooks;
-    hooks.ApplyFileAssociations = [&desktop, &global] {
-        ApplyFileAssociationsAtStart(desktop, global, [](const QString& text) { return QXDialogs::Question(text); });
+    hooks.ApplyFileAssociations = [&platform, &global] {
+        ApplyFileAssociationsAtStart(*platform.Desktop(), global,
+                                     [](const QString& text) { return QXDialogs::Question(text); });
     };
     hooks.ShowError = [](const QString& text) { QXDialogs::Error(text); };
     hooks.ShowWarning = [](const QString& text) { QXDialogs::Warning(text); };
@@ -129,7 +128,7 @@ int main(int argc, char* argv[]) {
     if (start.TemplateOnCommandLine)
         sessionController.SetTemplateOnCommandLine(start.TemplateFile);
     sessionController.RunNewAccountWizard = [&](TNewAccountChoice& choice) {
-        TWizardContext wizard{plugins, global, &platform, &desktop, {}, {}};
+        TWizardContext wizard{plugins, global, &platform, {}, {}};
         TWizardResult result = RunAddAccountWizard(wizard, &mainWindow);
         if (!result.Accepted || !result.LogOn) {
             WipeBytes(result.Password);

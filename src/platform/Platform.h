@@ -11,6 +11,8 @@
 
 namespace kv {
 
+class TDesktopIntegration;
+
 // The commands one copy of the program sends the running copy. The numbers are the ones the
 // copies have always exchanged, so the handlers keep their meaning.
 enum TInstanceCommand : int {
@@ -125,6 +127,9 @@ public:
     // Removes the entry that starts the program with the desktop session; true when none is
     // left.
     virtual bool RemoveAutostartEntry() = 0;
+    // The autostart entry, file associations and account launchers of this desktop, for this
+    // executable; null where the desktop has none.
+    virtual TDesktopIntegration* Desktop() { return nullptr; }
 
     // Room for the later parts, kept here so every desktop service has one home:
     //

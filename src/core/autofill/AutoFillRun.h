@@ -10,7 +10,7 @@
 namespace kv {
 
 // What running a script needs from the desktop: the foreground window gets the keys and texts.
-// platform/linux sends them through XTest and the accessibility bus; tests record them.
+// The desktop sends them (XTest and the accessibility bus on X11); tests record them.
 class TAutoFillDesktop {
 public:
     virtual ~TAutoFillDesktop() = default;

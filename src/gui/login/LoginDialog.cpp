@@ -386,7 +386,7 @@ void TfrmLogin::ShowImageToggled(bool shown) {
 }
 
 void TfrmLogin::CreateAccountClicked() {
-    TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, nullptr, {}, {}};
+    TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, {}, {}};
     TWizardResult result = RunAddAccountWizard(wizard, this);
     if (!result.Accepted)
         return;

@@ -14,11 +14,10 @@
 #include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/main/MainActions.h"
 #include "gui/widgets/QXDialogs.h"
+#include "platform/DesktopIntegration.h"
 #include "platform/Platform.h"
-#include "platform/linux/DesktopIntegration.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QTimer>
@@ -233,14 +232,8 @@ void TAccountCommands::CopyAccountFiles() {
 }
 
 void TAccountCommands::CreateDesktopShortcut() {
-    TDesktopIntegration* desktop = Desktop;
-    if (!desktop) {
-        if (!FOwnDesktop)
-            FOwnDesktop = std::make_unique<TLinuxDesktopIntegration>(QCoreApplication::applicationFilePath(),
-                                                                     FContext.Folders.Portable);
-        desktop = FOwnDesktop.get();
-    }
-    if (desktop->WriteAccountLauncher(FContext.Account.Name(), FContext.Account.AccountFile()).isEmpty())
+    TDesktopIntegration* desktop = FContext.Platform.Desktop();
+    if (!desktop || desktop->WriteAccountLauncher(FContext.Account.Name(), FContext.Account.AccountFile()).isEmpty())
         QXDialogs::Error(Text("msgCanNotCreateShortcut"), FParent);
 }
 

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -15,7 +14,6 @@ class QWidget;
 namespace kv {
 
 class TAccountSession;
-class TDesktopIntegration;
 class TMainActions;
 struct TCommandFacts;
 
@@ -52,9 +50,6 @@ public:
     // The open account's session: its flags say which commands ask the master password first,
     // it writes the account, and every change of the account's password goes through it.
     TAccountSession* Session = nullptr;
-    // Where the desktop launcher is written; unset: the desktop of this user, started with
-    // this executable.
-    TDesktopIntegration* Desktop = nullptr;
     // The session came from the backup viewer: read-only for good.
     bool FromBackupViewer = false;
 
@@ -91,7 +86,6 @@ private:
 
     TMainContext& FContext;
     QWidget* FParent;
-    std::unique_ptr<TDesktopIntegration> FOwnDesktop;
 };
 
 } // namespace kv

@@ -17,11 +17,9 @@
 #include "gui/wizards/SecretClipboard.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Platform.h"
-#include "platform/linux/DesktopIntegration.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -704,12 +702,8 @@ bool TfrmAddAccountWizard::Finish() {
     }
     // The program starts with the session and logs on to the new account.
     if (choices.DefaultAutoLogon && !FContext.Global.Folders().Portable) {
-        if (FContext.Desktop) {
-            FContext.Desktop->WriteAutostartEntry(account.Name);
-        } else {
-            TLinuxDesktopIntegration desktop(QCoreApplication::applicationFilePath(), false);
-            desktop.WriteAutostartEntry(account.Name);
-        }
+        if (TDesktopIntegration* desktop = FContext.Platform ? FContext.Platform->Desktop() : nullptr)
+            desktop->WriteAutostartEntry(account.Name);
     }
 
     FResult.Accepted = true;

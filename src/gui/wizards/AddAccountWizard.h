@@ -22,7 +22,6 @@ class QTimer;
 
 namespace kv {
 
-class TDesktopIntegration;
 class TGlobalOptions;
 class TPlatform;
 class TPluginHost;
@@ -33,10 +32,9 @@ struct TFolders;
 struct TWizardContext {
     TPluginHost& Plugins;
     TGlobalOptions& Global; // its folders are the program's folders
-    // The user identity (auto-logon) and the shell (download page); may be null.
+    // The user identity (auto-logon), the shell (download page) and the desktop's autostart
+    // entry ("Set as default AutoLogin account"); may be null.
     TPlatform* Platform = nullptr;
-    // Writes the autostart entry for "Set as default AutoLogin account"; null: the desktop's own.
-    TDesktopIntegration* Desktop = nullptr;
     // The biometric manager's registration: the password it supplies, nothing when the user
     // cancelled. Empty while no biometric manager is installed.
     std::function<std::optional<QByteArray>(QWidget* parent)> RegisterBiometricUser;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/fake/FakeDesktopIntegration.h"
 
 #include <QList>
 #include <QString>
@@ -64,6 +65,7 @@ public:
     // What a running copy does when it is told to end: release the lock (it ended) or not.
     void SetEndsWhenAsked(bool ends) { FEndsWhenAsked = ends; }
     void SetAutostartEntry(bool present) { AutostartPresent = present; }
+    TDesktopIntegration* Desktop() override { return &FakeDesktop; }
     // The private folder is refused: this copy cannot take the instance lock or reach another.
     void SetInstanceFolderRefusal(std::optional<TPrivateFolderRefusal> refusal) { FFolderRefusal = std::move(refusal); }
 
@@ -75,6 +77,8 @@ public:
     // Commands this copy received as the running copy, in order.
     QList<TInstanceMessage> Received;
     bool AutostartPresent = false;
+    // What the program did with associations, the autostart entry and launchers.
+    TFakeDesktopIntegration FakeDesktop;
 
 private:
     TFakePlatform(TFolders folders, std::shared_ptr<TFakeDesktop> desktop);

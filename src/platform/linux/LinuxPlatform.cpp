@@ -153,7 +153,15 @@ void TLinuxPlatform::PrintWarning(const QString& text) {
 }
 
 bool TLinuxPlatform::RemoveAutostartEntry() {
-    return TLinuxDesktopIntegration(QCoreApplication::applicationFilePath(), Folders().Portable).RemoveAutostartEntry();
+    return Desktop()->RemoveAutostartEntry();
+}
+
+TDesktopIntegration* TLinuxPlatform::Desktop() {
+    // Made on first use: the executable's path is known once the application exists.
+    if (!FDesktop)
+        FDesktop =
+            std::make_unique<TLinuxDesktopIntegration>(QCoreApplication::applicationFilePath(), Folders().Portable);
+    return FDesktop.get();
 }
 
 } // namespace kv

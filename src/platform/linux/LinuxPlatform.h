@@ -7,6 +7,7 @@
 namespace kv {
 
 class TInstanceServer;
+class TLinuxDesktopIntegration;
 
 // The desktop of a Linux user session under X11. The desktop calls (tray, DPI, shell, window
 // activation) need a QGuiApplication; the single instance, the identity and the folders do not.
@@ -40,6 +41,7 @@ public:
     void PrintWarning(const QString& text) override;
 
     bool RemoveAutostartEntry() override;
+    TDesktopIntegration* Desktop() override;
 
     // The private per-user folder of the instance lock and socket (empty when refused).
     QString InstanceFolder() const;
@@ -48,6 +50,7 @@ private:
     int FLockFd = -1;
     bool FHolds = false;
     std::unique_ptr<TInstanceServer> FServer;
+    std::unique_ptr<TLinuxDesktopIntegration> FDesktop;
 };
 
 // Asks the window manager to activate `windowId` as a pager would (_NET_ACTIVE_WINDOW with

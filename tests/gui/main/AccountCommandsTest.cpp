@@ -15,7 +15,6 @@
 #include "gui/GuiFixture.h"
 #include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/widgets/QXDialogs.h"
-#include "platform/fake/FakeDesktopIntegration.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QApplication>
@@ -86,7 +85,6 @@ protected:
         };
         FCommands->OnReadOnlyChanged = [this](bool readOnly) { FModes.append(readOnly); };
         FCommands->ShowAccountPassword = [this](const QByteArray& password) { FShown.append(password); };
-        FCommands->Desktop = &FDesktop;
     }
     ~AccountCommandsTest() override {
         FCommands.reset();
@@ -148,7 +146,6 @@ protected:
     TYesQuestions FQuestions;
     TAccountSession FSession{FAccount, FPlugins, FOptions, FFolders, FQuestions};
     QWidget FParent;
-    TFakeDesktopIntegration FDesktop;
     std::unique_ptr<TAccountCommands> FCommands;
     int FSaves = 0;
     int FReloads = 0;
@@ -384,9 +381,9 @@ TEST_F(AccountCommandsTest, CopyAccountFilesReportsEachOutcome) {
 
 TEST_F(AccountCommandsTest, LauncherAndFoldersGoThroughTheDesktop) {
     FCommands->CreateDesktopShortcut();
-    EXPECT_EQ(FDesktop.Calls, QStringList{QStringLiteral("launcher Home ") + FAccount.AccountFile()});
+    EXPECT_EQ(FPlatform.FakeDesktop.Calls, QStringList{QStringLiteral("launcher Home ") + FAccount.AccountFile()});
     EXPECT_TRUE(Shown().isEmpty());
-    FDesktop.LauncherPath.clear();
+    FPlatform.FakeDesktop.LauncherPath.clear();
     FCommands->CreateDesktopShortcut();
     auto shown = Shown();
     ASSERT_EQ(shown.size(), 1);

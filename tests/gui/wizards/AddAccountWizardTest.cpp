@@ -17,7 +17,6 @@
 #include "gui/widgets/StealthEdit.h"
 #include "gui/GuiFixture.h"
 #include "gui/wizards/SecretClipboard.h"
-#include "platform/fake/FakeDesktopIntegration.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QAction>
@@ -56,7 +55,7 @@ protected:
     AddAccountWizardTest()
         : FFolders(kvtest::MakeTestFolders(FDir.path() + QLatin1Char('/'))),
           FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
-          FPlatform(FFolders), FContext{FPlugins, FGlobal, &FPlatform, &FDesktop, {}, {}} {
+          FPlatform(FFolders), FContext{FPlugins, FGlobal, &FPlatform, {}, {}} {
         FPlatform.SetIdentity(kIdentity);
         FContext.ChooseFolder = [this](QWidget*, const QString&) { return FChosenFolder; };
     }
@@ -83,7 +82,6 @@ protected:
     TPluginHost FPlugins;
     TGlobalOptions FGlobal;
     TFakePlatform FPlatform;
-    TFakeDesktopIntegration FDesktop;
     TWizardContext FContext;
     QString FChosenFolder;
 };
@@ -195,7 +193,7 @@ TEST_F(AddAccountWizardTest, StandardAccountPagesCheckTheirInputAndTheFileOpens)
     settings.Load(FFolders.GlobalSettingsFile());
     EXPECT_EQ(AdditionalAccounts(FFolders, settings), QStringList{file}) << "outside the account folders";
     EXPECT_EQ(FGlobal.LastAccountName, file);
-    EXPECT_TRUE(FDesktop.Calls.isEmpty());
+    EXPECT_TRUE(FPlatform.FakeDesktop.Calls.isEmpty());
 }
 
 TEST_F(AddAccountWizardTest, AutoLogonAccountShowsTheDerivedPasswordAndWritesTheAutostartEntry) {
@@ -241,7 +239,7 @@ TEST_F(AddAccountWizardTest, AutoLogonAccountShowsTheDerivedPasswordAndWritesThe
     EXPECT_EQ(result.Type, atAutoLogon);
     EXPECT_EQ(ReadAccountType(result.FileName), atAutoLogon);
     EXPECT_TRUE(VerifyAccountPassword(FPlugins, derived, result.FileName, result.Method));
-    EXPECT_EQ(FDesktop.Autostart, std::optional<QString>(QStringLiteral("Daily $HOME `id` 100%")));
+    EXPECT_EQ(FPlatform.FakeDesktop.Autostart, std::optional<QString>(QStringLiteral("Daily $HOME `id` 100%")));
     TGlobalOptions stored(FFolders);
     stored.Load(FFolders.GlobalSettingsFile());
     EXPECT_TRUE(stored.AutoLogonEnabled);
@@ -297,7 +295,7 @@ TEST_F(AddAccountWizardTest, WithoutAnyPluginTheWizardOffersNoEncryptionWithItsW
     const QString folder = FDir.path() + QStringLiteral("/no-plugins/");
     QDir().mkpath(folder);
     TPluginHost plugins(folder);
-    TWizardContext context{plugins, FGlobal, &FPlatform, &FDesktop, {}, {}};
+    TWizardContext context{plugins, FGlobal, &FPlatform, {}, {}};
     TfrmAddAccountWizard wizard(context);
     EXPECT_TRUE(wizard.ListedMethods().isEmpty());
     EXPECT_TRUE(Child<QRadioButton>(wizard, "rbNoEncryption")->isChecked());
@@ -309,7 +307,7 @@ TEST_F(AddAccountWizardTest, PluginListFollowsThePluginFolder) {
     const QString strong = QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption/") + QLatin1String(kStrongMethod);
     ASSERT_TRUE(QFile::copy(strong + QStringLiteral(".so"), folder + QStringLiteral("Alpha.so")));
     TPluginHost plugins(folder);
-    TWizardContext context{plugins, FGlobal, &FPlatform, &FDesktop, {}, {}};
+    TWizardContext context{plugins, FGlobal, &FPlatform, {}, {}};
     TfrmAddAccountWizard wizard(context);
     wizard.SetPluginReloadDelay(50);
     EXPECT_EQ(wizard.ListedMethods(), QStringList{QStringLiteral("Alpha")});
