@@ -11,6 +11,12 @@
 #include <exception>
 
 namespace kv {
+namespace {
+
+// Why nothing was written when the user gave up for lack of space (the question said so).
+const QString kNoSpaceText = QStringLiteral("not enough free space; nothing was written");
+
+} // namespace
 
 TAccountSession::TAccountSession(TOpenAccount& account, TPluginHost& plugins, TOptions& options,
                                  const TFolders& folders, TTreeQuestions& questions, TSaveScheduler::TClock clock)
@@ -115,8 +121,7 @@ bool TAccountSession::Save(bool makeBackup) {
         const TUnmaskedPassword unmasked(FAccount);
         if (SaveTree(*FTree, FAccount, env, makeBackup))
             return true;
-        // The user gave up for lack of space; the question said why.
-        FLastSaveError = QStringLiteral("not enough free space; nothing was written");
+        FLastSaveError = kNoSpaceText;
         return false;
     } catch (const std::exception& failure) {
         ReportFailure(QString::fromUtf8(failure.what()));
@@ -141,18 +146,15 @@ bool TAccountSession::ChangeAccountSecret(const QByteArray& newPassword, TAccoun
             resealed = batch.SealedUnder({&FPlugins, newPassword, method});
         }
         TStorageEnvironment env = Environment();
-        TAccountFileContent content;
+        TAccountFileContent content = TreeFileContent(*FTree, FAccount);
+        const TWipeOnExit wipePayload(content.Payload);
         content.Password = newPassword;
-        content.Payload = WritePayload(*FTree);
         content.Method = method;
         content.Trailer = resealed.Held();
         content.Type = type;
-        content.Hint = type == atStandard ? FAccount.Hint() : QString();
-        const bool written = WriteAccountFile(env, FAccount.AccountFile(), content, makeBackup);
-        WipeBytes(content.Payload);
-        if (!written) {
+        if (!WriteAccountFile(env, FAccount.AccountFile(), content, makeBackup)) {
             if (error)
-                *error = QStringLiteral("not enough free space; nothing was written");
+                *error = kNoSpaceText;
             return false;
         }
         // Written: only now do the values in memory follow the file.

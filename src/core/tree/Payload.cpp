@@ -438,15 +438,20 @@ void ReadBody(TKVTree& tree, const QByteArray& body, const QByteArray& trashName
     }
 }
 
-bool SaveTree(TKVTree& tree, TOpenAccount& account, TStorageEnvironment& env, bool makeBackup) {
+TAccountFileContent TreeFileContent(const TKVTree& tree, const TOpenAccount& account) {
     TAccountFileContent content;
-    const TWipeOnExit wipePayload(content.Payload);
     content.Password = account.Password();
     content.Payload = WritePayload(tree);
     content.Method = account.Method();
     content.Trailer = tree.Attachments().Held();
     content.Type = account.Type();
     content.Hint = account.Hint();
+    return content;
+}
+
+bool SaveTree(TKVTree& tree, TOpenAccount& account, TStorageEnvironment& env, bool makeBackup) {
+    TAccountFileContent content = TreeFileContent(tree, account);
+    const TWipeOnExit wipePayload(content.Payload);
     const bool written = WriteAccountFile(env, account.AccountFile(), content, makeBackup);
     if (written) {
         if (tree.OnUpdateBookmarksInMenuRequest)

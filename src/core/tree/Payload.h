@@ -10,6 +10,7 @@
 namespace kv {
 
 class TOpenAccount;
+struct TAccountFileContent;
 class TPluginHost;
 struct TStorageEnvironment;
 
@@ -64,8 +65,11 @@ void ReadBody(TKVTree& tree, const QByteArray& body, const QByteArray& trashName
 // The language text "strTrash" of section "Global" as UTF-8 (English fallback "Trash").
 QByteArray TrashCaption();
 
-// Writes the account file from the tree with the open account's password, method, type and
-// hint, the account file name, and the held attachment store; raises the storage errors of
+// What the account file is written from: the tree's payload and held attachment store with the
+// open account's password, method, type and hint. The caller wipes the payload after use.
+TAccountFileContent TreeFileContent(const TKVTree& tree, const TOpenAccount& account);
+
+// Writes the account file from the tree (TreeFileContent) to the account file name; raises the storage errors of
 // WriteAccountFile and EPayloadError. Fires the tree's events afterwards. Returns false when
 // the user gave up for lack of space.
 bool SaveTree(TKVTree& tree, TOpenAccount& account, TStorageEnvironment& env, bool makeBackup);
