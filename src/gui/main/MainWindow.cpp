@@ -355,16 +355,8 @@ void TfrmMain::UnloadTree() {
     ClearControls();
 }
 
-bool TfrmMain::HasUnsavedChanges() const {
-    return FSession->HasPendingChanges();
-}
-
 bool TfrmMain::SavePendingTree() {
     return FSession->FlushPending();
-}
-
-bool TfrmMain::SaveTreeNow(bool makeBackup) {
-    return FSession->Saver().SaveNow(makeBackup);
 }
 
 void TfrmMain::SetSessionLocked(bool locked) {

@@ -59,9 +59,7 @@ public:
     void RestoreTreeState() override;
     void SaveTreeState() override;
     void UpdateTaskLinks() override;
-    bool HasUnsavedChanges() const override;
     bool SavePendingTree() override;
-    bool SaveTreeNow(bool makeBackup) override;
     void SetSessionLocked(bool locked) override;
     void UnloadTree() override;
     void SavePositions(int topLimit) override;

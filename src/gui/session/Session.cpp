@@ -226,7 +226,6 @@ void TSession::Login() {
         // lock is released and the program ends.
         FState = ssLoggedOff;
         QXDialogs::Error(error);
-        FLogon.Account.UnlockAccountFile();
         FExitCode = kLoadFailedExitCode;
         End();
         return;
@@ -332,11 +331,10 @@ void TSession::LeaveAccount() {
     WritePendingTree(true);
     FView.SavePositions(kLeaveTopLimit);
     FView.SaveTreeState();
-    FLogon.Account.UnlockAccountFile();
-    FLogon.Plugins.ForgetKeys();
     FAutoLockTimer->stop();
     FInactivityTimer->stop();
     FActivityTimer->stop();
+    // Releases the account's lock and drops its secrets.
     FView.UnloadTree();
     FLogon.Options.ReadOnly = false;
 }

@@ -37,15 +37,10 @@ public:
     // Sets the task link under the tree ("strAddRecord" with a selected node, else "strAddGroup").
     virtual void UpdateTaskLinks() = 0;
 
-    // Whether the tree has changes not yet written to the account file.
-    virtual bool HasUnsavedChanges() const = 0;
     // Writes unsaved changes now, with a backup; a read-only session drops them. A save
     // scheduled for later is written by this as well. False when they could not be written
     // (the error was shown) and are still pending.
     virtual bool SavePendingTree() = 0;
-    // Writes the whole tree now (for example after the master password changed), with a backup
-    // when asked; false when it could not be written (the error was shown).
-    virtual bool SaveTreeNow(bool makeBackup) = 0;
     // Forgets the loaded tree (log off, new account): the window shows nothing until the next
     // LoadTree. The session's secrets are dropped with it.
     virtual void UnloadTree() = 0;

@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, DropsFollowTheTreeRulesAndMovesBetweenGroupsLinkFields) {
     const TNodeId moved = tree.FindPath("Web/Inbox");
     ASSERT_NE(moved, kNoNode);
     EXPECT_EQ(tree.FieldValue(moved, 1), QByteArray("mail-pw"));
-    EXPECT_FALSE(FWindow->HasUnsavedChanges());
+    EXPECT_FALSE(FWindow->AccountSession().HasPendingChanges());
 
     // Other has text fields only: the links dialog decides, and its Cancel changes nothing.
     QString asked;
@@ -274,9 +274,9 @@ TEST_F(MainWindowTest, DropsFollowTheTreeRulesAndMovesBetweenGroupsLinkFields) {
     // Within a group: a record dropped on a folder lands there and a save is scheduled.
     controller.Drop(N.Bank, N.Shops, false);
     EXPECT_EQ(tree.Parent(N.Bank), N.Shops);
-    EXPECT_TRUE(FWindow->HasUnsavedChanges());
+    EXPECT_TRUE(FWindow->AccountSession().HasPendingChanges());
     FWindow->SavePendingTree();
-    EXPECT_FALSE(FWindow->HasUnsavedChanges());
+    EXPECT_FALSE(FWindow->AccountSession().HasPendingChanges());
 }
 
 TEST_F(MainWindowTest, DeleteAndRestoreAskFocusAndUpdateTheStatusBar) {

@@ -45,6 +45,8 @@ public:
     bool LoadTree(QString* error) override {
         Log(QStringLiteral("LoadTree"));
         if (!LoadError.isEmpty()) {
+            // As the window's load does: a tree that does not load lets the account go.
+            Session->Account().UnlockAccountFile();
             *error = LoadError;
             return false;
         }
@@ -56,7 +58,6 @@ public:
     void RestoreTreeState() override { Log(QStringLiteral("RestoreTreeState")); }
     void SaveTreeState() override { Log(QStringLiteral("SaveTreeState")); }
     void UpdateTaskLinks() override {}
-    bool HasUnsavedChanges() const override { return Pending; }
     bool SavePendingTree() override {
         if (!Pending)
             return true;
@@ -68,13 +69,10 @@ public:
         Pending = false;
         return true;
     }
-    bool SaveTreeNow(bool) override {
-        Log(QStringLiteral("SaveTreeNow"));
-        return true;
-    }
     void UnloadTree() override {
         Log(QStringLiteral("UnloadTree"));
         Loaded = false;
+        Session->Close();
     }
     void SetSessionLocked(bool locked) override { Locked = locked; }
     void SavePositions(int topLimit) override { Log(QStringLiteral("SavePositions %1").arg(topLimit)); }
