@@ -10,12 +10,6 @@
 namespace kv {
 namespace {
 
-void WipeText(QString& text) {
-    if (!text.isEmpty() && text.isDetached())
-        text.fill(QChar(0));
-    text.clear();
-}
-
 // The record's name and its fields' names and values as the script's macros use them (a File
 // field stands for its file name).
 TScriptRecord ScriptRecordOf(const TKVTree& tree, TNodeId record) {

@@ -1,5 +1,7 @@
 #include "core/autofill/ClipboardGuard.h"
 
+#include "core/util/SecureMemory.h"
+
 namespace kv {
 
 TKVClipboard::TKVClipboard(TClipboardPort& port, TClipboardTimer& timer) : FPort(port), FTimer(timer) {}
@@ -47,9 +49,7 @@ void TKVClipboard::ClearAll() {
 
 void TKVClipboard::Forget() {
     // The remembered text is usually a password: overwrite it before the buffer is released.
-    if (!FValue.isEmpty() && FValue.isDetached())
-        FValue.fill(QChar(0));
-    FValue.clear();
+    WipeText(FValue);
 }
 
 } // namespace kv

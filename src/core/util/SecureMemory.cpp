@@ -11,4 +11,10 @@ void WipeBytes(QByteArray& secret) {
     secret.clear();
 }
 
+void WipeText(QString& secret) {
+    if (secret.isDetached() && !secret.isEmpty())
+        sodium_memzero(secret.data(), static_cast<size_t>(secret.size()) * sizeof(QChar));
+    secret.clear();
+}
+
 } // namespace kv

@@ -1,5 +1,7 @@
 #include "gui/main/QtClipboard.h"
 
+#include "core/util/SecureMemory.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -17,10 +19,7 @@ namespace {
 class TSecretMimeData : public QMimeData {
 public:
     explicit TSecretMimeData(const QString& text) : FText(text) { FText.detach(); }
-    ~TSecretMimeData() override {
-        if (!FText.isEmpty() && FText.isDetached())
-            FText.fill(QChar(0));
-    }
+    ~TSecretMimeData() override { WipeText(FText); }
     QStringList formats() const override { return {QStringLiteral("text/plain"), TQtClipboardPort::kHintMimeType}; }
 
 protected:
