@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/tree/Tree.h"
+
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -14,6 +18,21 @@
 #include <unistd.h>
 
 namespace kvtest {
+
+// A group with the named, typed fields (in order) and its trash; the group's id.
+inline kv::TNodeId AddTestGroup(kv::TKVTree& tree, const QByteArray& name,
+                                const QList<QPair<QByteArray, std::uint8_t>>& fields) {
+    kv::TPasswordEntry group;
+    group.Kind = kv::nkGroup;
+    group.Name = name;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        group.Fields[size_t(i)] = fields[i].first;
+        group.FieldTypes[size_t(i)] = fields[i].second;
+    }
+    const kv::TNodeId id = tree.InsertNode(kv::kNoNode, -1, group);
+    tree.AddTrash(id, "Trash");
+    return id;
+}
 
 inline QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -1,5 +1,7 @@
 #include "core/autofill/AutoFillMatch.h"
 
+#include "unit/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace kv {
@@ -31,13 +33,8 @@ TEST(AutoFillMatchTest, BrowsersAreKnownByTheirCaptions) {
 class AutoFillCandidatesTest : public ::testing::Test {
 protected:
     AutoFillCandidatesTest() {
-        TPasswordEntry group;
-        group.Kind = nkGroup;
-        group.Name = "Web";
-        group.Fields[0] = "Login";
-        group.FieldTypes = {ftLogin};
-        const TNodeId g = Tree.InsertNode(kNoNode, -1, group);
-        const TNodeId trash = Tree.AddTrash(g, "Trash");
+        const TNodeId g = kvtest::AddTestGroup(Tree, "Web", {{"Login", ftLogin}});
+        const TNodeId trash = Tree.TrashOf(g);
         Mail = Add(g, "Mail", {{false, aftWindowCaption, "Mail - Sign in", "%Login%"}});
         Bank = Add(g, "Bank",
                    {{true, aftURL, "https://*bank.example/*", "%Login%"},

@@ -1,5 +1,7 @@
 #include "core/autofill/AutoFillRun.h"
 
+#include "unit/TestSupport.h"
+
 #include "core/tree/RecordEditRules.h"
 
 #include <QStringList>
@@ -33,16 +35,7 @@ private:
 
 class AutoFillRunTest : public ::testing::Test {
 protected:
-    AutoFillRunTest() {
-        TPasswordEntry group;
-        group.Kind = nkGroup;
-        group.Name = "Web";
-        group.Fields[0] = "Login";
-        group.Fields[1] = "Password";
-        group.FieldTypes = {ftLogin, ftPassword};
-        Group = Tree.InsertNode(kNoNode, -1, group);
-        Tree.AddTrash(Group, "Trash");
-    }
+    AutoFillRunTest() { Group = kvtest::AddTestGroup(Tree, "Web", {{"Login", ftLogin}, {"Password", ftPassword}}); }
     TNodeId Record(const QList<TAutoFillItem>& items) {
         TPasswordEntry record;
         record.Kind = nkRecord;

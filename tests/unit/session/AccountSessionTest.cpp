@@ -42,14 +42,7 @@ protected:
 
     void WriteAccountWithAttachment() {
         TKVTree tree;
-        TPasswordEntry group;
-        group.Kind = nkGroup;
-        group.Name = "Files";
-        group.Fields[0] = "Login";
-        group.Fields[1] = "Scan";
-        group.FieldTypes = {ftLogin, ftFile};
-        const TNodeId g = tree.InsertNode(kNoNode, -1, group);
-        tree.AddTrash(g, "Trash");
+        const TNodeId g = kvtest::AddTestGroup(tree, "Files", {{"Login", ftLogin}, {"Scan", ftFile}});
         TPasswordEntry record;
         record.Kind = nkRecord;
         record.Name = "Passport";
