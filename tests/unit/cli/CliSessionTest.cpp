@@ -54,13 +54,9 @@ class CliSessionTest : public kvtest::TCliAccountTest {
 protected:
     CliSessionTest() {
         TKVTree tree;
-        TPasswordEntry group;
-        group.Kind = nkGroup;
-        group.Name = "Web";
-        group.Fields = {"Login", "Password", "File"};
-        group.FieldTypes = {ftLogin, ftPassword, ftFile};
-        const TNodeId g = tree.InsertNode(kNoNode, -1, group);
-        const TNodeId trash = tree.AddTrash(g, "Trash");
+        const TNodeId g =
+            kvtest::AddTestGroup(tree, "Web", {{"Login", ftLogin}, {"Password", ftPassword}, {"File", ftFile}});
+        const TNodeId trash = tree.TrashOf(g);
         TPasswordEntry folder;
         folder.Kind = nkFolder;
         folder.Name = "Mail";

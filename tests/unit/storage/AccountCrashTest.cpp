@@ -27,6 +27,13 @@ QByteArray OpenedBody(const QString& file) {
     return OpenAccountContent(plugins, account, file, "pw", QStringLiteral("Default-None")).Body;
 }
 
+// The writer helper saves generation 1 of the account to its end.
+bool WriteFirstGeneration(const QString& file) {
+    QProcess first;
+    first.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1")});
+    return first.waitForFinished() && first.exitStatus() == QProcess::NormalExit && first.exitCode() == 0;
+}
+
 TEST(AccountCrashTest, KilledSavesLeaveACompleteAccount) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Home.pwd"));
@@ -54,10 +61,7 @@ TEST(AccountCrashTest, KilledSavesLeaveACompleteAccount) {
 TEST(AccountCrashTest, FullDiskKeepsThePreviousFileByteForByte) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Home.pwd"));
-    QProcess first;
-    first.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1")});
-    ASSERT_TRUE(first.waitForFinished());
-    ASSERT_EQ(first.exitCode(), 0);
+    ASSERT_TRUE(WriteFirstGeneration(file));
     const QByteArray before = kvtest::ReadAll(file);
 
     // The second round writes a larger account than the file size limit allows, as a disk that
@@ -75,10 +79,7 @@ TEST(AccountCrashTest, FullDiskKeepsThePreviousFileByteForByte) {
 TEST(AccountCrashTest, NextSaveRemovesWhatAKilledSaveLeftBehind) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Home.pwd"));
-    QProcess first;
-    first.start(kvtest::HelperPath("kv-account-writer"), {file, QStringLiteral("1")});
-    ASSERT_TRUE(first.waitForFinished());
-    ASSERT_EQ(first.exitCode(), 0);
+    ASSERT_TRUE(WriteFirstGeneration(file));
     // The first round fits under the size limit, the larger second one does not: the writer
     // dies while writing its temporary file.
     QProcess killed;
