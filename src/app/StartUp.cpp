@@ -82,6 +82,13 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         return end(0);
     }
 
+    // What an outside add-on calls when the page of an icon-bar auto-fill is ready.
+    if (Is(first, "-DummyAutoFill")) {
+        if (!FFirst)
+            FPlatform.SendToRunningInstance({icDummyAutoFill, 0, QString()});
+        return end(0);
+    }
+
     if (FFirst) {
         if (!CheckRequiredFiles() || !CreateAccountFolders())
             return end(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/desktop/DesktopPorts.h"
 #include "core/settings/Folders.h"
 
 #include <QByteArray>
@@ -16,12 +17,13 @@ class TDesktopIntegration;
 // The commands one copy of the program sends the running copy. The numbers are the ones the
 // copies have always exchanged, so the handlers keep their meaning.
 enum TInstanceCommand : int {
-    icRestore = 0,     // show the window and bring it to the front
-    icBroadcast = 7,   // re-read texts (Param 1), view options (2) or skin (3)
-    icSaveAndEnd = 11, // save settings and pending data, then end normally
-    icEnd = 12,        // end at once, saving nothing
-    icErrorText = 20,  // show Text in an error box
-    icCopyData = 0x4A, // a text from a second copy: "*" + template file, else an error text
+    icRestore = 0,            // show the window and bring it to the front
+    icBroadcast = 7,          // re-read texts (Param 1), view options (2) or skin (3)
+    icSaveAndEnd = 11,        // save settings and pending data, then end normally
+    icEnd = 12,               // end at once, saving nothing
+    icErrorText = 20,         // show Text in an error box
+    icCopyData = 0x4A,        // a text from a second copy: "*" + template file, else an error text
+    icDummyAutoFill = 0x3562, // the icon bar's outside add-on: the pending auto-fill may run now
 };
 
 // One message of the channel between copies.
@@ -111,8 +113,11 @@ public:
     virtual bool IsTrayAvailable() const = 0;
     // Logical dots per inch of the primary screen (96 when there is none).
     virtual double LogicalDpi() const = 0;
-    // Brings a top-level window (its X11 id) to the front through the window manager.
-    virtual void ActivateWindow(quint64 windowId) = 0;
+    // The desktop's windows, its keyboard and its system-wide hot keys; null where there is
+    // no desktop (the command line).
+    virtual TWindowPort* Windows() { return nullptr; }
+    virtual TKeyPort* Keys() { return nullptr; }
+    virtual THotKeyPort* HotKeys() { return nullptr; }
 
     // --- process ---
 
@@ -130,16 +135,6 @@ public:
     // The autostart entry, file associations and account launchers of this desktop, for this
     // executable; null where the desktop has none.
     virtual TDesktopIntegration* Desktop() { return nullptr; }
-
-    // Room for the later parts, kept here so every desktop service has one home:
-    //
-    // windows:      virtual quint64 ForegroundWindow() / WindowTitle(id) / WindowClass(id)
-    // keys:         virtual bool TypeText(const QString& text) / SendKeys(...)
-    // hot keys:     virtual bool RegisterHotKey(id, key, modifiers) / UnregisterHotKey(id)
-    // clipboard:    virtual void CopySecret(const QString& text) / ClearClipboard()
-    // autostart:    virtual bool AutostartPresent() / WriteAutostartEntry(const QString& account)
-    // associations: virtual int AssociationState(const QString& extension) /
-    //               RegisterAssociation(extension, type, description) / RemoveAssociation(extension)
 };
 
 } // namespace kv

@@ -54,8 +54,16 @@ const std::vector<TCliCommand>& CliCommands() {
         {"show", {"FILE.pwd PATH [--reveal]"}, false, TShowCommand::Run},
         {"add-group", {"FILE.pwd NAME [--field NAME:TYPE ...]"}, true, TGroupCommands::AddGroup},
         {"add-folder", {"FILE.pwd PATH"}, true, TTreeEditCommands::AddFolder},
-        {"add-record", {"FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT]"}, true, TTreeEditCommands::AddRecord},
-        {"edit", {"FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT]"}, true, TTreeEditCommands::Edit},
+        {"add-record",
+         {"FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT] [--autofill-window|--autofill-url|--autofill-dummy "
+          "TARGET [--autofill-script SCRIPT] [--autofill-wildcards]]"},
+         true,
+         TTreeEditCommands::AddRecord},
+        {"edit",
+         {"FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT] [--autofill-window|--autofill-url|--autofill-dummy "
+          "TARGET [--autofill-script SCRIPT] [--autofill-wildcards]]"},
+         true,
+         TTreeEditCommands::Edit},
         {"rename", {"FILE.pwd PATH NEWNAME"}, true, TTreeEditCommands::Rename},
         {"rm", {"FILE.pwd PATH [--for-good]"}, true, TTreeEditCommands::Remove},
         {"restore", {"FILE.pwd PATH"}, true, TTreeEditCommands::Restore},

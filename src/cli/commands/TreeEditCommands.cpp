@@ -11,7 +11,9 @@
 #include "core/storage/FileLock.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
+#include "core/tree/DefaultAutoFillScript.h"
 #include "core/tree/Payload.h"
+#include "core/tree/RecordEditRules.h"
 #include "core/tree/TreeOperations.h"
 #include "core/util/SecureMemory.h"
 
@@ -32,6 +34,9 @@ struct TEditArguments {
     QList<QPair<QByteArray, QByteArray>> Sets;
     std::optional<QByteArray> Comment;
     QStringList Flags;
+    // "--autofill-window|-url|-dummy TARGET" with "--autofill-script" and "--autofill-wildcards":
+    // the record's single auto-fill item (the group's default script when none is given).
+    std::optional<TAutoFillItem> AutoFill;
     // A writer's account use, with its "--wait SECONDS".
     TAccountUse Use;
 };
@@ -41,10 +46,18 @@ TEditArguments ParseArguments(const QString& name, const QStringList& arguments,
     const QString set = QStringLiteral("--set");
     const QString comment = QStringLiteral("--comment");
     const TCliCommand* command = FindCliCommand(name);
+    const QString window = QStringLiteral("--autofill-window"), url = QStringLiteral("--autofill-url"),
+                  dummy = QStringLiteral("--autofill-dummy"), script = QStringLiteral("--autofill-script"),
+                  wildcards = QStringLiteral("--autofill-wildcards");
     QStringList options = {set, comment};
+    QStringList allFlags = flags;
     if (command->Writes)
         options << QString::fromLatin1(kWaitOption);
-    const TArguments parsed(arguments, options, flags, CommandUsage(name));
+    if (name == QLatin1String("add-record") || name == QLatin1String("edit")) {
+        options << window << url << dummy << script;
+        allFlags << wildcards;
+    }
+    const TArguments parsed(arguments, options, allFlags, CommandUsage(name));
     TEditArguments result;
     result.Positional = parsed.Positional();
     result.Use = command->Writes ? TAccountUse::Writing(WaitSeconds(parsed)) : TAccountUse::Reading();
@@ -60,6 +73,22 @@ TEditArguments ParseArguments(const QString& name, const QStringList& arguments,
     }
     if (const std::optional<QString> text = parsed.Value(comment))
         result.Comment = text->toUtf8();
+    for (const auto& [option, type] : {std::pair{window, aftWindowCaption}, {url, aftURL}, {dummy, aftDummy}}) {
+        const std::optional<QString> target = parsed.Value(option);
+        if (!target)
+            continue;
+        if (result.AutoFill || target->isEmpty())
+            Fail(esUsage, QStringLiteral("give one non-empty --autofill-window, --autofill-url or --autofill-dummy"));
+        TAutoFillItem item;
+        item.AutoFillType = type;
+        item.Target = target->toUtf8();
+        item.Script = parsed.Value(script).value_or(QString()).toUtf8();
+        item.UseWildcards = parsed.Flag(wildcards);
+        result.AutoFill = item;
+    }
+    if (!result.AutoFill && (parsed.Value(script) || parsed.Flag(wildcards)))
+        Fail(esUsage, QStringLiteral("--autofill-script and --autofill-wildcards go with an --autofill-window, "
+                                     "--autofill-url or --autofill-dummy"));
     return result;
 }
 
@@ -111,6 +140,14 @@ void ApplySets(const TKVTree& tree, TNodeId item, const TEditArguments& args, TP
     }
     if (args.Comment)
         entry.Comment = *args.Comment;
+    if (args.AutoFill) {
+        TAutoFillItem autoFill = *args.AutoFill;
+        if (autoFill.Script.isEmpty()) {
+            const TGroupFields& fields = tree.GroupFields(item);
+            autoFill.Script = DefaultAutoFillScript(fields.Names, fields.Types);
+        }
+        entry.AutoFill = PackAutoFillItems({autoFill});
+    }
 }
 
 TNodeId RecordAt(TSession& session, const QString& path) {

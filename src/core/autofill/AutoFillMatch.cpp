@@ -48,6 +48,20 @@ bool IsBrowserCaption(const QString& caption) {
     return false;
 }
 
+bool IsBrowserWindow(const QString& caption, const QString& className) {
+    // Browsers on Linux often show only the page's title in their caption; their window
+    // class names them.
+    static const char* const kBrowserClasses[] = {
+        "firefox",       "firefox-esr",    "chromium",  "chromium-browser", "google-chrome",
+        "brave-browser", "vivaldi-stable", "opera",     "epiphany",         "org.gnome.epiphany",
+        "librewolf",     "falkon",         "konqueror", "microsoft-edge",   "waterfox",
+    };
+    for (const char* name : kBrowserClasses)
+        if (className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return IsBrowserCaption(caption);
+}
+
 bool AutoFillItemMatches(const TAutoFillItem& item, const QString& text) {
     if (text.isEmpty())
         return false;

@@ -22,6 +22,9 @@ QString NormalizeURL(const QString& text);
 // Whether a caption names a known browser ("*" + name + "*", any case): the names of the
 // original table and those of the Linux browsers.
 bool IsBrowserCaption(const QString& caption);
+// Whether a window is a browser: by its caption, or by its window class (Firefox, Chromium,
+// Google Chrome, Brave, Vivaldi, Opera, Epiphany and others).
+bool IsBrowserWindow(const QString& caption, const QString& className);
 
 // Whether one item applies to `text` (a caption, or a normalised address): as a wildcard mask
 // when the item uses wildcards, else equal without regard to case. An empty text matches

@@ -8,10 +8,7 @@
 #include <stdexcept>
 
 namespace kv {
-namespace {
 
-// The record's name and its fields' names and values as the script's macros use them (a File
-// field stands for its file name).
 TScriptRecord ScriptRecordOf(const TKVTree& tree, TNodeId record) {
     TMacroRecord macro = MacroRecordOf(tree, record);
     TScriptRecord script;
@@ -26,6 +23,13 @@ TScriptRecord ScriptRecordOf(const TKVTree& tree, TNodeId record) {
     return script;
 }
 
+void WipeScriptRecord(TScriptRecord& record) {
+    for (QString& value : record.FieldValues)
+        WipeText(value);
+}
+
+namespace {
+
 bool SendText(const QString& text, const TAutoFillSending& sending, TAutoFillDesktop& desktop) {
     if (text.isEmpty())
         return true;
@@ -36,13 +40,15 @@ bool SendText(const QString& text, const TAutoFillSending& sending, TAutoFillDes
 
 } // namespace
 
-bool SendAutoFillPieces(const std::vector<TScriptPiece>& pieces, const TAutoFillSending& sending,
-                        TAutoFillDesktop& desktop) {
+TAutoFillRun SendAutoFillPieces(const std::vector<TScriptPiece>& pieces, const TAutoFillSending& sending,
+                                TAutoFillDesktop& desktop) {
     bool first = true;
     for (const TScriptPiece& piece : pieces) {
         if (!first && sending.DelayMs > 0)
             desktop.Wait(sending.DelayMs);
         first = false;
+        if (!desktop.TargetInFront())
+            return arTargetLost;
         switch (piece.Kind) {
         case TScriptPiece::spPause:
             desktop.Wait(piece.PauseMs);
@@ -52,11 +58,11 @@ bool SendAutoFillPieces(const std::vector<TScriptPiece>& pieces, const TAutoFill
             break;
         case TScriptPiece::spText:
             if (!SendText(piece.Text, sending, desktop))
-                return false;
+                return arFailed;
             break;
         }
     }
-    return true;
+    return arSent;
 }
 
 TAutoFillRun RunAutoFill(const TKVTree& tree, TNodeId record, int itemIndex, int waitBeforeMs,
@@ -69,16 +75,26 @@ TAutoFillRun RunAutoFill(const TKVTree& tree, TNodeId record, int itemIndex, int
     const qsizetype index = single ? 0 : (itemIndex < 0 ? 0 : itemIndex);
     if (index >= items.size() || items[index].Unreadable || items[index].Script.isEmpty())
         return arNoScript;
+    return RunAutoFillScript(tree, record, QString::fromUtf8(items[index].Script), waitBeforeMs, sending, desktop);
+}
+
+TAutoFillRun RunAutoFillScript(const TKVTree& tree, TNodeId record, const QString& script, int waitBeforeMs,
+                               const TAutoFillSending& sending, TAutoFillDesktop& desktop) {
+    if (!tree.IsValid(record) || tree.Kind(record) != nkRecord)
+        throw std::logic_error("This is not a record!");
+    if (script.isEmpty())
+        return arNoScript;
+    // Everything the run needs from the tree is taken before the first wait: the program keeps
+    // answering while it waits, and the tree may be locked or reloaded meanwhile.
+    TScriptRecord values = ScriptRecordOf(tree, record);
+    std::vector<TScriptPiece> pieces = ExpandAutoFillScript(script, values);
+    WipeScriptRecord(values);
     if (waitBeforeMs > 0)
         desktop.Wait(waitBeforeMs);
-    TScriptRecord values = ScriptRecordOf(tree, record);
-    std::vector<TScriptPiece> pieces = ExpandAutoFillScript(QString::fromUtf8(items[index].Script), values);
-    const bool sent = SendAutoFillPieces(pieces, sending, desktop);
-    for (QString& value : values.FieldValues)
-        WipeText(value);
+    const TAutoFillRun result = desktop.Begin() ? SendAutoFillPieces(pieces, sending, desktop) : arTargetLost;
     for (TScriptPiece& piece : pieces)
         WipeText(piece.Text);
-    return sent ? arSent : arFailed;
+    return result;
 }
 
 } // namespace kv

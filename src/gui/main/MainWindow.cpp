@@ -25,6 +25,8 @@
 #include "gui/search/SearchContext.h"
 #include "gui/passgen/PasswordAnalyzerWindow.h"
 #include "gui/main/MainActions.h"
+#include "gui/autofill/AutoFillCommands.h"
+#include "gui/autofill/IconBarAutoFill.h"
 #include "gui/main/QtClipboard.h"
 #include "gui/main/RecordActions.h"
 #include "gui/tree/TreeController.h"
@@ -109,6 +111,13 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
     };
     FRecordActions = new TRecordActions(*FClipboard, FContext.Options, FContext.Platform, this);
     FRecordActions->MasterPasswordQuestion = [this] { return AskMasterPassword(); };
+    FAutoFill = new TAutoFillCommands(FContext.Platform, *FClipboardPort, FContext.Options, this);
+    FAutoFill->Tree = [this]() -> const TKVTree* {
+        return FSession && !FSession->IsLocked() && FOps ? FTree : nullptr;
+    };
+    FAutoFill->MasterPasswordQuestion = [this] { return AskMasterPassword(); };
+    FRecordActions->OnAutoFill = [this](TNodeId record) { FAutoFill->RunRecord(record); };
+    FIconBarAutoFill = new TIconBarAutoFill(this);
 
     FSession = std::make_unique<TAccountSession>(FContext.Account, FContext.Plugins, FContext.Options, FContext.Folders,
                                                  *FTreeController);

@@ -24,6 +24,9 @@ class QTimer;
 namespace kv {
 
 class TAccountCommands;
+class TAutoFillCommands;
+class TIconBarAutoFill;
+struct TIconBarEntry;
 class TFieldList;
 class TIconBarPage;
 class TMainToolbar;
@@ -67,6 +70,9 @@ public:
     void CloseSessionDialogs() override;
     void FillTrayMenu(QMenu& menu) override;
     void FillTrayCommands(QMenu& menu) override;
+    void ClearClipboardAll() override { FClipboard->ClearAll(); }
+    void SmartAutoFill() override;
+    void DummyAutoFillMessage() override;
 
     // The clipboard guard: the session clears it at exit (ClearIfOwn).
     TKVClipboard& Clipboard() { return *FClipboard; }
@@ -79,6 +85,7 @@ public:
     TMainToolbar& Toolbar() { return *FToolbar; }
     TIconBarPage& IconBar() { return *FIconBar; }
     TAccountCommands& AccountCommands() { return *FAccountCommands; }
+    TAutoFillCommands& AutoFill() { return *FAutoFill; }
     TSaveScheduler& Saver() { return FSession->Saver(); }
 
     // Re-evaluates every command's enable, visibility and check rule.
@@ -135,6 +142,10 @@ private:
     bool AskMasterPassword();
     void ActivateLink(int link);
     void AddBookmarkItems(QMenu& menu, int clickAction);
+    // The icon bar's auto-fill of one entry: its files for the outside add-on, then the target.
+    void RunIconBarAutoFill(const TIconBarEntry& entry);
+    // The icon bar's icons: the icon-bar items of the tree.
+    void FillIconBar();
     QString Text(const char* key) const;
 
     TMainContext FContext;
@@ -157,6 +168,8 @@ private:
     TMainActions* FActions;
     TMainToolbar* FToolbar;
     TAccountCommands* FAccountCommands;
+    TAutoFillCommands* FAutoFill;
+    TIconBarAutoFill* FIconBarAutoFill;
     QStackedWidget* FPages;
     TIconBarPage* FIconBar;
     QTimer* FUpdateControlsTimer;

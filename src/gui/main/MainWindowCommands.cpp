@@ -8,6 +8,7 @@
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/tree/Payload.h"
+#include "gui/autofill/AutoFillCommands.h"
 #include "gui/main/AboutBox.h"
 #include "gui/main/AccountCommands.h"
 #include "gui/main/FieldList.h"
@@ -79,9 +80,16 @@ void TfrmMain::ConnectCommands() {
     on(mcCopyLogin, [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftLogin); });
     on(mcCopyPassword, [this] { FRecordActions->CopyFirstOfType(FView->FocusedNode(), ftPassword); });
     on(mcClearClipboard, [this] { FClipboard->ClearAll(); });
+    on(mcAutoFill, [this] {
+        // In the icon bar the selected icon is what runs.
+        if (FContext.Options.DummyMode == 1)
+            RunIconBarAutoFill(FIconBar->Selected());
+        else
+            Later(this, [this] { FAutoFill->RunRecord(FView->FocusedNode()); });
+    });
     on(mcRefresh, [this] {
         if (FContext.Options.DummyMode == 1)
-            FIconBar->SetEntries({}); // the entries arrive with auto-fill
+            FillIconBar();
         else
             UpdateInfo();
     });
@@ -155,6 +163,7 @@ void TfrmMain::ConnectViewCommands() {
           mcShowStatusBar, mcStayOnTop, mcToolbarEnabled, mcSwitchToDummyMode})
         connect(FActions->Action(command), &QAction::triggered, this,
                 [this, command] { Later(this, [this, command] { ToggleView(command); }); });
+    FIconBar->OnAutoFill = [this](const TIconBarEntry& entry) { RunIconBarAutoFill(entry); };
     FIconBar->OnEdit = [this](const TIconBarEntry& entry) {
         if (!FTree->IsValid(entry.Record))
             return;
@@ -296,7 +305,7 @@ void TfrmMain::ApplyWorkingMode() {
     if (FPages->currentIndex() != page) {
         FPages->setCurrentIndex(page);
         if (iconBar)
-            FIconBar->SetEntries({});
+            FillIconBar();
         else
             FView->setFocus();
     }

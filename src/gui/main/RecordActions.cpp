@@ -96,9 +96,9 @@ void TRecordActions::PerformRecordAction(TNodeId record, int action) {
         return;
     case 4:
         // After the double click's own mouse messages are over.
-        QTimer::singleShot(120, this, [this] {
+        QTimer::singleShot(120, this, [this, record] {
             if (OnAutoFill)
-                OnAutoFill();
+                OnAutoFill(record);
         });
         return;
     case 5:

@@ -36,7 +36,7 @@ public:
     // The save dialog of an attached file; the chosen path, or empty for Cancel.
     std::function<QString(const QString& suggestedName)> AskSaveFileName;
     // The auto-fill command (record action 4), started 120 ms later.
-    std::function<void()> OnAutoFill;
+    std::function<void(TNodeId record)> OnAutoFill;
 
     // Places a value on the clipboard through the guard with the account's clear interval;
     // nothing for an empty value. No question is asked here.

@@ -26,7 +26,8 @@ void BringToFront(QWidget* window, TPlatform& platform) {
     const QDeadlineTimer deadline(kExposeWaitMs);
     while (window->windowHandle() && !window->windowHandle()->isExposed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    platform.ActivateWindow(window->winId());
+    if (TWindowPort* windows = platform.Windows())
+        windows->Activate(window->winId());
 }
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "gui/session/Session.h"
 
+#include "core/desktop/HotKeyManager.h"
 #include "core/login/AutoLogon.h"
 #include "core/login/LogonWithoutDialog.h"
 #include "core/session/AccountSession.h"
@@ -69,11 +70,61 @@ TSession::TSession(TLogonContext& logon, TPlatform& platform, TSessionView& view
     connect(FInactivityTimer, &QTimer::timeout, this, &TSession::InactivityTimeout);
     connect(FActivityTimer, &QTimer::timeout, this, [this] { ActivityTick(QCursor::pos()); });
     BuildTray();
+    FHotKeys = std::make_unique<TQXHotKeyManager>(FPlatform.HotKeys());
+    FHotKeys->OnHotKeyPressed = [this](const TGlobalHotKey& hotKey) { HotKeyPressed(hotKey); };
     qApp->installEventFilter(this);
 }
 
 TSession::~TSession() {
     qApp->removeEventFilter(this);
+}
+
+void TSession::RegisterHotKeys() {
+    FHotKeys->UnregisterAll();
+    if (FState != ssOpen)
+        return;
+    const auto& keys = FLogon.Options.GlobalHotKeys;
+    for (TGlobalHotKeyId id : {ghkMinimizeRestore, ghkSmartAutoFill, ghkClearClipboard})
+        FHotKeys->Register(keys[id]);
+    // Under Wayland the grabs see only keys typed into X11 windows: say so once, not silently fail.
+    const THotKeyPort* port = FPlatform.HotKeys();
+    if (port && port->LimitedToX11Windows() && !FToldHotKeysLimited) {
+        FToldHotKeysLimited = true;
+        QXDialogs::Information(MainText("msgHotKeysOnlyInX11Windows"), FView.Window());
+    }
+}
+
+void TSession::HotKeyPressed(const TGlobalHotKey& hotKey) {
+    QMainWindow* window = FView.Window();
+    const auto& keys = FLogon.Options.GlobalHotKeys;
+    if (hotKey == keys[ghkMinimizeRestore]) {
+        if (!FLogon.Options.MinimizeToTray)
+            return;
+        if (FState == ssLocked) {
+            // The lock dialog holds only this hot key: it comes to the front.
+            BringToFront(QApplication::activeModalWidget(), FPlatform);
+            return;
+        }
+        if (FState != ssOpen || !window->isEnabled())
+            return;
+        if (window->isVisible() && !window->isMinimized()) {
+            TWindowPort* windows = FPlatform.Windows();
+            const bool inFront = window->isActiveWindow() || (windows && windows->Foreground().Id == window->winId());
+            if (inFront)
+                HideToTray();
+            else
+                BringToFront(window, FPlatform);
+        } else {
+            TrayIconClick();
+        }
+        return;
+    }
+    if (hotKey == keys[ghkClearClipboard]) {
+        FView.ClearClipboardAll();
+        return;
+    }
+    if (hotKey == keys[ghkSmartAutoFill] && FState == ssOpen && window->isEnabled())
+        FView.SmartAutoFill();
 }
 
 void TSession::BuildTray() {
@@ -265,6 +316,7 @@ void TSession::Login() {
     UpdateTrayVisibility();
     FActivityTimer->start();
     RestartTimers();
+    RegisterHotKeys();
 
     if (!options.ReadOnly)
         MaybeUpdateAutoLogonPassword();
@@ -325,6 +377,7 @@ void TSession::SaveSettingsAndPendingData(bool mayAsk) {
 }
 
 void TSession::LeaveAccount() {
+    FHotKeys->UnregisterAll();
     FView.CloseSessionDialogs();
     FView.ClearControls();
     // A save still scheduled is written before the lock goes, so no recent change is lost.
@@ -381,7 +434,11 @@ void TSession::LockSession() {
     FState = ssLocked;
     FTray->hide();
     FView.SetSessionLocked(true);
+    // While locked, only the way back to the lock dialog stays a hot key.
+    FHotKeys->UnregisterAll();
+    FHotKeys->Register(FLogon.Options.GlobalHotKeys[ghkMinimizeRestore]);
     const bool unlocked = ShowLockDialog(FLogon, &FPlatform, window);
+    FHotKeys->UnregisterAll();
     if (FEnded)
         return;
     if (!unlocked) {
@@ -398,6 +455,7 @@ void TSession::LockSession() {
     UpdateTrayVisibility();
     ShowThroughTray();
     RestartTimers();
+    RegisterHotKeys();
 }
 
 void TSession::TrayIconClick() {
@@ -580,6 +638,10 @@ void TSession::HandleCommand(const TInstanceMessage& message) {
         ::_exit(0);
     case icErrorText:
         QXDialogs::Error(message.Text);
+        break;
+    case icDummyAutoFill:
+        if (FState == ssOpen)
+            FView.DummyAutoFillMessage();
         break;
     case icCopyData:
         if (message.Text.startsWith(QLatin1Char('*'))) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -19,6 +20,7 @@ namespace kv {
 
 struct TLogonContext;
 class TSessionView;
+class TQXHotKeyManager;
 
 enum TSessionState {
     ssLoggedOff, // the log-on dialog; no main window, or a hidden and disabled one
@@ -108,6 +110,13 @@ public:
     void EndDesktopSession();
     // A command from another copy.
     void HandleCommand(const TInstanceMessage& message);
+    // A system-wide hot key was pressed: minimise or restore, clear the clipboard, or auto-fill.
+    void HotKeyPressed(const TGlobalHotKey& hotKey);
+    // The system-wide hot keys this session holds now.
+    TQXHotKeyManager& HotKeys() { return *FHotKeys; }
+    // Lets go of every hot key and takes those of the open account again (after its options
+    // changed); those another program holds are skipped.
+    void RegisterHotKeys();
     // Saves and ends normally.
     void Exit();
 
@@ -147,6 +156,8 @@ private:
     TLogonContext& FLogon;
     TPlatform& FPlatform;
     TSessionView& FView;
+    std::unique_ptr<TQXHotKeyManager> FHotKeys;
+    bool FToldHotKeysLimited = false;
     TSessionState FState = ssLoggedOff;
     bool FEnded = false;
     int FExitCode = 0;

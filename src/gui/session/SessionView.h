@@ -65,6 +65,12 @@ public:
     virtual void FillTrayMenu(QMenu& menu) = 0;
     // Adds the window's commands of the tray menu (help, updates, about) before its last items.
     virtual void FillTrayCommands(QMenu& menu) { static_cast<void>(menu); }
+    // The system-wide hot keys' commands: empty the clipboard whatever it holds, and auto-fill
+    // the window in front.
+    virtual void ClearClipboardAll() {}
+    virtual void SmartAutoFill() {}
+    // The message of an outside add-on that the icon bar's auto-fill may run now.
+    virtual void DummyAutoFillMessage() {}
 };
 
 } // namespace kv

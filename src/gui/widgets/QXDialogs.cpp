@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,12 +51,20 @@ QString ButtonText(const char* key, const char* fallback) {
     return text == TLanguage::ErrorMarker ? QLatin1String(fallback) : text;
 }
 
-bool ShowBox(TDialogKind kind, const QString& text, QWidget* parent) {
+bool ShowBox(TDialogKind kind, const QString& text, QWidget* parent, bool onTop = false) {
     TDialogAnswer answer;
     if (TakeScripted(kind, ApplicationTitle(), text, answer))
         return answer.Accepted;
 
     QMessageBox box(parent);
+    if (onTop) {
+        // Shown over another program's window: it must come up in front and take the keys.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+    }
     box.setWindowTitle(ApplicationTitle());
     box.setText(text);
     QPushButton* yes = nullptr;
@@ -171,6 +180,10 @@ void Error(const QString& text, QWidget* parent) {
 
 void Warning(const QString& text, QWidget* parent) {
     ShowBox(TDialogKind::dkWarning, text, parent);
+}
+
+void InformationOnTop(const QString& text) {
+    ShowBox(TDialogKind::dkInformation, text, nullptr, true);
 }
 
 void Information(const QString& text, QWidget* parent) {

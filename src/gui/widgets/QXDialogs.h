@@ -54,6 +54,9 @@ void Plain(const QString& text, QWidget* parent = nullptr);
 void Error(const QString& text, QWidget* parent = nullptr);
 void Warning(const QString& text, QWidget* parent = nullptr);
 void Information(const QString& text, QWidget* parent = nullptr);
+// An information box that stays in front of every window, for a message about another
+// program's window (the program's own windows may be hidden).
+void InformationOnTop(const QString& text);
 
 // A masked one-line prompt. Accepted when OK was pressed; Text is the typed text (also when
 // the biometric button, offered on request, ended the prompt).

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/fake/FakeDesktopIntegration.h"
+#include "platform/fake/FakeDesktopPorts.h"
 
 #include <QList>
 #include <QString>
@@ -45,7 +46,9 @@ public:
 
     bool IsTrayAvailable() const override { return FTray; }
     double LogicalDpi() const override { return FDpi; }
-    void ActivateWindow(quint64 windowId) override { Activated.append(windowId); }
+    TWindowPort* Windows() override { return &FakeWindows; }
+    TKeyPort* Keys() override { return &FakeKeys; }
+    THotKeyPort* HotKeys() override { return &FakeHotKeys; }
 
     std::optional<QByteArray> ReadPasswordFromStdin() override { return FStdin; }
     void PrintWarning(const QString& text) override { Warnings.append(text); }
@@ -72,7 +75,10 @@ public:
     // --- records ---
     QList<QUrl> OpenedUrls;
     QStringList OpenedPaths;
-    QList<quint64> Activated;
+    // The foreground window, the keys and texts sent, and the hot keys grabbed.
+    TFakeWindows FakeWindows;
+    TFakeKeys FakeKeys;
+    TFakeHotKeys FakeHotKeys;
     QStringList Warnings;
     // Commands this copy received as the running copy, in order.
     QList<TInstanceMessage> Received;

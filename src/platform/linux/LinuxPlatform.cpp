@@ -4,6 +4,9 @@
 #include "platform/linux/InstanceChannel.h"
 #include "platform/linux/PrivateFolder.h"
 #include "platform/linux/UserIdentity.h"
+#include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11Keyboard.h"
+#include "platform/linux/X11Windows.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -132,8 +135,22 @@ double TLinuxPlatform::LogicalDpi() const {
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
-void TLinuxPlatform::ActivateWindow(quint64 windowId) {
-    ActivateX11Window(windowId);
+TWindowPort* TLinuxPlatform::Windows() {
+    if (!FWindows)
+        FWindows = std::make_unique<TX11Windows>();
+    return FWindows.get();
+}
+
+TKeyPort* TLinuxPlatform::Keys() {
+    if (!FKeys)
+        FKeys = std::make_unique<TX11Keys>();
+    return FKeys.get();
+}
+
+THotKeyPort* TLinuxPlatform::HotKeys() {
+    if (!FHotKeys)
+        FHotKeys = std::make_unique<TX11HotKeys>();
+    return FHotKeys.get();
 }
 
 std::optional<QByteArray> TLinuxPlatform::ReadPasswordFromStdin() {

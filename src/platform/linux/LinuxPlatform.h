@@ -8,6 +8,9 @@ namespace kv {
 
 class TInstanceServer;
 class TLinuxDesktopIntegration;
+class TX11HotKeys;
+class TX11Keys;
+class TX11Windows;
 
 // The desktop of a Linux user session under X11. The desktop calls (tray, DPI, shell, window
 // activation) need a QGuiApplication; the single instance, the identity and the folders do not.
@@ -35,7 +38,9 @@ public:
 
     bool IsTrayAvailable() const override;
     double LogicalDpi() const override;
-    void ActivateWindow(quint64 windowId) override;
+    TWindowPort* Windows() override;
+    TKeyPort* Keys() override;
+    THotKeyPort* HotKeys() override;
 
     std::optional<QByteArray> ReadPasswordFromStdin() override;
     void PrintWarning(const QString& text) override;
@@ -51,10 +56,9 @@ private:
     bool FHolds = false;
     std::unique_ptr<TInstanceServer> FServer;
     std::unique_ptr<TLinuxDesktopIntegration> FDesktop;
+    std::unique_ptr<TX11Windows> FWindows;
+    std::unique_ptr<TX11Keys> FKeys;
+    std::unique_ptr<TX11HotKeys> FHotKeys;
 };
-
-// Asks the window manager to activate `windowId` as a pager would (_NET_ACTIVE_WINDOW with
-// source 2), which window managers honour even when the request comes from the background.
-void ActivateX11Window(quint64 windowId);
 
 } // namespace kv

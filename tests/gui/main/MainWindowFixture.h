@@ -48,7 +48,6 @@ public:
     std::optional<QByteArray> UserIdentity() override { return std::nullopt; }
     bool IsTrayAvailable() const override { return false; }
     double LogicalDpi() const override { return 96; }
-    void ActivateWindow(quint64) override {}
     std::optional<QByteArray> ReadPasswordFromStdin() override { return std::nullopt; }
     void PrintWarning(const QString&) override {}
     bool RemoveAutostartEntry() override { return true; }

@@ -1,0 +1,64 @@
+#include "core/autofill/AutoFillSender.h"
+
+#include "core/util/SecureMemory.h"
+
+namespace kv {
+
+TPortAutoFillDesktop::TPortAutoFillDesktop(TWindowPort& windows, TKeyPort& keys, TClipboardPort& clipboard,
+                                           std::function<void(int)> wait, quint64 target)
+    : FWindows(windows), FKeys(keys), FClipboard(clipboard), FWait(std::move(wait)), FTarget(target) {}
+
+void TPortAutoFillDesktop::PressKey(TScriptKey key) {
+    FKeys.PressKey(key);
+}
+
+bool TPortAutoFillDesktop::TypeText(const QString& text) {
+    return FKeys.TypeText(text);
+}
+
+bool TPortAutoFillDesktop::PasteText(const QString& text) {
+    if (text.isEmpty())
+        return true;
+    QString saved = FClipboard.Text();
+    FClipboard.SetText(text);
+    QString placed = FClipboard.Text();
+    const bool onClipboard = placed == text;
+    WipeText(placed);
+    // Without the text on the clipboard, Ctrl+V would paste whatever is there instead.
+    if (!onClipboard || !TargetInFront() || !FKeys.PressPaste()) {
+        if (saved.isEmpty())
+            FClipboard.Clear();
+        else
+            FClipboard.SetText(saved);
+        WipeText(saved);
+        return false;
+    }
+    // The target asks for the text only when it handles Ctrl+V; it must get it before the
+    // clipboard's own text comes back.
+    Wait(kPasteFetchMs);
+    if (saved.isEmpty())
+        FClipboard.Clear();
+    else
+        FClipboard.SetText(saved);
+    WipeText(saved);
+    return true;
+}
+
+void TPortAutoFillDesktop::Wait(int ms) {
+    if (ms > 0 && FWait)
+        FWait(ms);
+}
+
+bool TPortAutoFillDesktop::Begin() {
+    FKeys.WaitForKeysReleased(kKeyReleaseWaitMs);
+    const TWindowInfo front = FWindows.Foreground();
+    if (FTarget == 0)
+        FTarget = front.Id;
+    return FTarget != 0 && front.Id == FTarget;
+}
+
+bool TPortAutoFillDesktop::TargetInFront() {
+    return FTarget != 0 && FWindows.Foreground().Id == FTarget;
+}
+
+} // namespace kv

@@ -1,0 +1,212 @@
+#include "gui/autofill/AutoFillCommands.h"
+
+#include "core/autofill/AutoFillMatch.h"
+#include "core/autofill/AutoFillSender.h"
+#include "core/settings/Language.h"
+#include "core/settings/Options.h"
+#include "core/tree/RecordEditRules.h"
+#include "gui/session/BringToFront.h"
+#include "gui/widgets/QXDialogs.h"
+#include "platform/Platform.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace kv {
+namespace {
+
+// Smart auto-fill first lets the desktop settle after the hot key.
+constexpr int kSettleMs = 100;
+// After the master password was asked, the target gets a moment to take the focus again.
+constexpr int kAfterQuestionMs = 120;
+// How long a target brought back to the front may take to get the focus.
+constexpr int kActivateWaitMs = 1000;
+constexpr int kActivatePollMs = 20;
+
+QString MainText(const char* key) {
+    return GetText(QStringLiteral("frmMain"), QLatin1String(key));
+}
+
+// A flag that is set for as long as the object lives.
+class TBusyScope {
+public:
+    explicit TBusyScope(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TBusyScope() { FFlag = false; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+// The script of a candidate (the record's single item, or the list item at its index).
+QByteArray CandidateScript(const TKVTree& tree, const TNodeWithIndex& candidate) {
+    const TAutoFillOptions& options = tree.AutoFill(candidate.Node);
+    if (options.AutoFillType != aftAutoFillDisabled)
+        return options.Script;
+    const QList<TAutoFillItem> items = UnpackAutoFillItems(options);
+    return candidate.Index >= 0 && candidate.Index < items.size() ? items[candidate.Index].Script : QByteArray();
+}
+
+} // namespace
+
+TAutoFillCommands::TAutoFillCommands(TPlatform& platform, TClipboardPort& clipboard, const TOptions& options,
+                                     QWidget* mainWindow)
+    : QObject(mainWindow), FPlatform(platform), FClipboard(clipboard), FOptions(options), FMainWindow(mainWindow) {}
+
+void TAutoFillCommands::Wait(int ms) {
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TAutoFillRun TAutoFillCommands::Run(TNodeId record, int itemIndex, const QString* script, int waitBeforeMs,
+                                    quint64 target) {
+    const TKVTree* tree = Tree ? Tree() : nullptr;
+    TWindowPort* windows = FPlatform.Windows();
+    TKeyPort* keys = FPlatform.Keys();
+    if (!tree || !windows || !keys)
+        return arFailed;
+    if (!tree->IsValid(record) || tree->Kind(record) != nkRecord)
+        return arNoScript;
+    TPortAutoFillDesktop desktop(*windows, *keys, FClipboard, &TAutoFillCommands::Wait, target);
+    const TAutoFillSending sending{FOptions.Delay, FOptions.UseSecureAutoFill};
+    if (script)
+        return RunAutoFillScript(*tree, record, *script, waitBeforeMs, sending, desktop);
+    return RunAutoFill(*tree, record, itemIndex, waitBeforeMs, sending, desktop);
+}
+
+void TAutoFillCommands::Report(TAutoFillRun result, bool fromCommand) {
+    switch (result) {
+    case arSent:
+        return;
+    case arNoScript:
+        if (fromCommand)
+            QXDialogs::Warning(MainText("msgAutoFillFieldSeqEmpty"), FMainWindow);
+        return;
+    case arTargetLost:
+        QXDialogs::InformationOnTop(MainText("msgAutoFillTargetLost"));
+        return;
+    case arFailed:
+        QXDialogs::InformationOnTop(MainText("msgAutoFillCannotSend"));
+        return;
+    }
+}
+
+void TAutoFillCommands::RunRecord(TNodeId record) {
+    const TKVTree* tree = Tree ? Tree() : nullptr;
+    if (FBusy || !tree || !tree->IsValid(record) || tree->Kind(record) != nkRecord)
+        return;
+    TBusyScope busy(FBusy);
+    if (tree->AsksMasterPassword(ampAutoFill) && (!MasterPasswordQuestion || !MasterPasswordQuestion()))
+        return;
+    // The run goes to the window behind the main window: it steps aside first.
+    TWindowPort* windows = FPlatform.Windows();
+    const bool mainInFront =
+        FMainWindow->isActiveWindow() || (windows && windows->Foreground().Id == FMainWindow->winId());
+    if (mainInFront)
+        FMainWindow->showMinimized();
+    Report(Run(record, 0, nullptr, FOptions.BeforeAutoFillDelay, 0), true);
+}
+
+TAutoFillRun TAutoFillCommands::RunScript(TNodeId record, const QString& script, int waitBeforeMs) {
+    if (FBusy)
+        return arFailed;
+    TBusyScope busy(FBusy);
+    const TAutoFillRun result = Run(record, 0, &script, waitBeforeMs, 0);
+    Report(result, false);
+    return result;
+}
+
+bool TAutoFillCommands::ActivateTarget(quint64 target) {
+    TWindowPort* windows = FPlatform.Windows();
+    if (!windows || target == 0)
+        return false;
+    windows->Activate(target);
+    const QDeadlineTimer deadline(kActivateWaitMs);
+    while (windows->Foreground().Id != target) {
+        if (deadline.hasExpired())
+            return false;
+        Wait(kActivatePollMs);
+    }
+    return true;
+}
+
+void TAutoFillCommands::SmartAutoFill() {
+    TWindowPort* windows = FPlatform.Windows();
+    if (FBusy || !windows)
+        return;
+    TBusyScope busy(FBusy);
+    Wait(kSettleMs);
+    const TKVTree* tree = Tree ? Tree() : nullptr;
+    if (!tree)
+        return;
+    const TWindowInfo target = windows->Foreground();
+    TAutoFillTarget window;
+    window.Caption = target.Caption;
+    // The browser's address comes through the accessibility bus; until it is read it stays
+    // empty, and an empty address matches no item.
+    window.Browser = IsBrowserWindow(target.Caption, target.ClassName);
+    TNodesArrayWithIndex candidates = target.IsValid() ? FindAutoFillCandidates(*tree, window) : TNodesArrayWithIndex();
+
+    if (candidates.empty()) {
+        QXDialogs::InformationOnTop(MainText("msgNoRecordForAutoFill"));
+        ActivateTarget(target.Id);
+        return;
+    }
+    if (tree->AsksMasterPassword(ampAutoFill)) {
+        BringToFront(FMainWindow, FPlatform);
+        const bool accepted = MasterPasswordQuestion && MasterPasswordQuestion();
+        ActivateTarget(target.Id);
+        if (!accepted)
+            return;
+        Wait(kAfterQuestionMs);
+        // The account may have been locked or reloaded while the question was open.
+        if (!Tree || Tree() != tree)
+            return;
+    }
+
+    TNodeWithIndex chosen = candidates.front();
+    if (candidates.size() > 1) {
+        QMenu menu;
+        FMenu = &menu;
+        menu.setObjectName(QStringLiteral("pmnuAutoFillChoice"));
+        QAction* title = menu.addAction(MainText("strRecordsAvailableForAutoFill"));
+        title->setEnabled(false);
+        menu.addSeparator();
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const TNodeWithIndex& candidate = candidates[i];
+            QString caption = QString::fromUtf8(tree->Name(candidate.Node));
+            const QByteArray script = CandidateScript(*tree, candidate);
+            // The same record twice with different scripts: the script tells them apart.
+            for (const TNodeWithIndex& other : candidates)
+                if (other.Node == candidate.Node && !(other.Index == candidate.Index) &&
+                    CandidateScript(*tree, other) != script) {
+                    caption += QLatin1Char(' ') + QString::fromUtf8(script);
+                    break;
+                }
+            menu.addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")))->setData(int(i));
+        }
+        menu.addSeparator();
+        menu.addAction(MainText("strCancelAutoFill"));
+        const QRect frame = target.Frame;
+        const QPoint place(frame.left() + int(std::lround(frame.width() / 2.0)) - 50,
+                           frame.top() + int(std::lround(frame.height() / 2.0)) - 25);
+        QAction* picked = menu.exec(place);
+        FMenu = nullptr;
+        if (!picked || !picked->data().isValid() || !Tree || Tree() != tree)
+            return;
+        chosen = candidates[size_t(picked->data().toInt())];
+        ActivateTarget(target.Id);
+    }
+    Report(Run(chosen.Node, chosen.Index, nullptr, FOptions.BeforeAutoFillDelay, target.Id), false);
+}
+
+} // namespace kv
