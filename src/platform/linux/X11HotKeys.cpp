@@ -69,6 +69,21 @@ TKeyLookup LookUp(xcb_connection_t* c, quint32 keysym) {
     return lookup;
 }
 
+// Where letters and digits sit on a PC keyboard (evdev keycodes of the QWERTY positions): a hot
+// key names the key as Windows does, so Win+A stays the key labelled A on a layout without Latin
+// letters (Russian, Greek, ...).
+quint8 PhysicalKeyOf(quint32 keysym) {
+    static const quint8 kLetters[26] = {38, 56, 54, 40, 26, 41, 42, 43, 31, 44, 45, 46, 58,
+                                        57, 32, 33, 24, 27, 39, 28, 30, 55, 25, 53, 29, 52};
+    if (keysym >= 'a' && keysym <= 'z')
+        return kLetters[keysym - 'a'];
+    if (keysym >= '1' && keysym <= '9')
+        return quint8(10 + keysym - '1');
+    if (keysym == '0')
+        return 19;
+    return 0;
+}
+
 std::vector<quint16> LockVariants(quint16 numLockMask) {
     std::vector<quint16> variants = {0, XCB_MOD_MASK_LOCK};
     if (numLockMask) {
@@ -181,9 +196,9 @@ bool TX11HotKeys::Grab(const TGlobalHotKey& hotKey) {
         return false;
     xcb_connection_t* c = display.Connection;
     const TKeyLookup lookup = LookUp(c, keysym);
-    if (lookup.Codes.empty())
+    const quint8 code = lookup.Codes.empty() ? PhysicalKeyOf(keysym) : lookup.Codes.front();
+    if (code == 0)
         return false;
-    const quint8 code = lookup.Codes.front();
     const quint16 modifiers = X11Modifiers(hotKey);
     std::vector<xcb_void_cookie_t> cookies;
     for (quint16 variant : LockVariants(lookup.NumLockMask))
