@@ -32,7 +32,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actAddFolder", "Add &folder...", lhkAddFolder, "F7", true},
     {"actAddSubFolder", "Add &subfolder...", lhkAddSubFolder, "Alt+F7", true},
     {"actAddRecord", "Add &record...", lhkAddRecord, "Ctrl+N", true},
-    {"actAutoFill", "&Auto-fill", lhkAutoFill, "", false},
+    {"actAutoFill", "&Auto-fill", lhkAutoFill, "", true},
     {"actCopyFields", "Cop&y", kNoHotKey, "", true},
     {"actRestore", "Res&tore", kNoHotKey, "", true},
     {"actClearTrush", "Clear &Trash", kNoHotKey, "", true},

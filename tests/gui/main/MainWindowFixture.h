@@ -8,6 +8,7 @@
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "core/tree/Payload.h"
+#include "core/tree/RecordEditRules.h"
 #include "core/tree/Tree.h"
 #include "gui/GuiFixture.h"
 #include "gui/main/MainContext.h"
@@ -15,6 +16,7 @@
 #include "gui/tree/TreeView.h"
 #include "gui/widgets/QXDialogs.h"
 #include "platform/Platform.h"
+#include "platform/fake/FakeDesktopPorts.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -51,7 +53,13 @@ public:
     std::optional<QByteArray> ReadPasswordFromStdin() override { return std::nullopt; }
     void PrintWarning(const QString&) override {}
     bool RemoveAutostartEntry() override { return true; }
+    QString PrivateFolder() const override { return FFolders.Data + QStringLiteral("private"); }
+    kv::TWindowPort* Windows() override { return &FakeWindows; }
+    kv::TKeyPort* Keys() override { return &FakeKeys; }
 
+    // The window in front and what auto-fill sent it.
+    kv::TFakeWindows FakeWindows;
+    kv::TFakeKeys FakeKeys;
     QList<QUrl> OpenedUrls;
     QStringList OpenedPaths;
     bool OpenSucceeds = true;
@@ -138,6 +146,8 @@ protected:
                          "plain note"};
         record.Comment = "the bank's comment";
         record.LastChanged = kNow - 1;
+        record.AutoFill =
+            PackAutoFillItems({{false, aftWindowCaption, "Bank log on", "%Login%{Tab}%Password%{Enter}"}});
         N.Bank = tree.InsertNode(N.Web, -1, record);
         record = {};
         record.Kind = nkRecord;
@@ -145,7 +155,9 @@ protected:
         record.Fields = {"ann", "shop-pw"};
         record.Flag = 1;
         record.LastChanged = kNow - 1;
+        record.AutoFill = PackAutoFillItems({{false, aftDummy, "shop.example/login", "[Shop][user=%Login%]%Login%"}});
         N.Shop = tree.InsertNode(N.Shops, -1, record);
+        record.AutoFill = {};
         record.Name = "Expired";
         record.Flag = 0;
         record.Fields = {"old", "old-pw"};

@@ -1,0 +1,100 @@
+// The main window's auto-fill over the fake desktop: the AutoFill command and record action 4
+// type into the window in front, smart auto-fill finds the record of the window, and the icon
+// bar hands its files to the outside add-on and runs when the add-on's message comes.
+#include "gui/main/MainWindowFixture.h"
+
+#include "gui/autofill/AutoFillCommands.h"
+#include "gui/autofill/IconBarAutoFill.h"
+#include "gui/main/IconBarPage.h"
+#include "gui/main/MainActions.h"
+#include "gui/main/RecordActions.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+
+namespace kv {
+namespace {
+
+class AutoFillCommandTest : public kvtest::TMainWindowFixture {
+protected:
+    void SetUp() override {
+        FOptions.BeforeAutoFillDelay = 0;
+        OpenWindow();
+        FPlatform.FakeWindows.Front = {5, QStringLiteral("Bank log on"), QStringLiteral("zenity"), 0, {}};
+    }
+    QStringList& Sent() { return FPlatform.FakeKeys.Sent; }
+};
+
+TEST_F(AutoFillCommandTest, TheCommandAndTheDoubleClickTypeTheFocusedRecord) {
+    const QStringList bank = {"text:joe", "key:Tab", "text:p4ss word", "key:Enter"};
+    Focus(N.Bank);
+    FWindow->UpdateActions();
+    QAction* autoFill = FWindow->Actions().Action(mcAutoFill);
+    ASSERT_TRUE(autoFill->isEnabled());
+    autoFill->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Sent().isEmpty(); }, 3000));
+    EXPECT_EQ(Sent(), bank);
+
+    Sent().clear();
+    FWindow->RecordActions().PerformRecordAction(N.Bank, 4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Sent().isEmpty(); }, 3000));
+    EXPECT_EQ(Sent(), bank);
+
+    // A record without a script says so and sends nothing.
+    Sent().clear();
+    QXDialogs::SetScripted(true);
+    FWindow->AutoFill().RunRecord(N.OtherRec);
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, GetText(QStringLiteral("frmMain"), QStringLiteral("msgAutoFillFieldSeqEmpty")));
+    EXPECT_TRUE(Sent().isEmpty());
+}
+
+TEST_F(AutoFillCommandTest, SmartAutoFillFindsTheRecordOfTheWindowInFront) {
+    QXDialogs::SetScripted(true);
+    FWindow->SmartAutoFill();
+    EXPECT_EQ(Sent(), (QStringList{"text:joe", "key:Tab", "text:p4ss word", "key:Enter"}));
+    EXPECT_TRUE(QXDialogs::TakeShown().isEmpty());
+
+    Sent().clear();
+    FPlatform.FakeWindows.Front.Caption = QStringLiteral("Something else");
+    FWindow->SmartAutoFill();
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Text, GetText(QStringLiteral("frmMain"), QStringLiteral("msgNoRecordForAutoFill")));
+    EXPECT_TRUE(Sent().isEmpty());
+    EXPECT_EQ(FPlatform.FakeWindows.Activated, QList<quint64>{5}) << "the focus goes back to the window";
+}
+
+TEST_F(AutoFillCommandTest, IconBarHandsItsFilesToTheAddOnAndRunsOnItsMessage) {
+    QDir().mkpath(FPlatform.PrivateFolder());
+    FOptions.DummyMode = 1;
+    FWindow->ApplyWorkingMode();
+    QListWidget* icons = FWindow->IconBar().lvwDummy;
+    ASSERT_EQ(icons->count(), 1);
+    EXPECT_EQ(icons->item(0)->text(), QStringLiteral("Shop"));
+
+    FWindow->IconBar().OnAutoFill(FWindow->IconBar().Selected());
+    const QString folder = FPlatform.PrivateFolder() + QLatin1Char('/');
+    QFile label(folder + TIconBarAutoFill::kLabelFile), page(folder + TIconBarAutoFill::kRequestFile);
+    ASSERT_TRUE(label.open(QIODevice::ReadOnly));
+    EXPECT_EQ(label.readAll(), "Shop");
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), "shop.example/login\n\ruser=ann\n");
+    EXPECT_EQ(page.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(FPlatform.OpenedUrls, QList<QUrl>{QUrl(QStringLiteral("http://shop.example/login"))});
+
+    FWindow->DummyAutoFillMessage();
+    EXPECT_EQ(Sent(), QStringList{"text:ann"});
+    EXPECT_FALSE(QFile::exists(label.fileName())) << "the files go once used";
+    EXPECT_FALSE(QFile::exists(page.fileName()));
+    // A second message finds nothing pending.
+    Sent().clear();
+    FWindow->DummyAutoFillMessage();
+    EXPECT_TRUE(Sent().isEmpty());
+}
+
+} // namespace
+} // namespace kv
