@@ -2,6 +2,7 @@
 // dialog, zenity, or a Qt window) has the focus, the global hot key Super+A is pressed with
 // xdotool and the typed text is read back from what that program prints.
 #include "e2e/KorvexProcess.h"
+#include "platform/linux/X11Windows.h"
 
 #include <QProcess>
 #include <QThread>
@@ -193,3 +194,36 @@ TEST_F(AutoFillE2eTest, NoCandidateSaysSoAndGivesTheFocusBack) {
 }
 
 } // namespace
+
+// The desktop port the window catcher and smart auto-fill read: the window in front, its
+// caption, class, process and place, and activating another one.
+TEST(X11WindowsTest, ReadsAndActivatesTheForegroundWindow) {
+    kvtest::TKorvexDesktop desktop;
+    const QString captions[] = {QString::fromUtf8("Bank – Sign in ✓"), QStringLiteral("Other")};
+    std::vector<std::unique_ptr<QProcess>> targets;
+    QStringList windows;
+    for (const QString& caption : captions) {
+        auto target = std::make_unique<QProcess>();
+        target->setProcessEnvironment(desktop.Environment());
+        target->start(QStringLiteral(KORVANE_TYPE_TARGET), {caption});
+        ASSERT_TRUE(target->waitForStarted(kvtest::kStartTimeoutMs));
+        windows << kvtest::WaitForWindow(target.get(), caption);
+        ASSERT_FALSE(windows.last().isEmpty());
+        targets.push_back(std::move(target));
+    }
+    kv::TX11Windows ports;
+    ASSERT_TRUE(kvtest::Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows[0]}));
+    kv::TWindowInfo front = ports.Foreground();
+    EXPECT_EQ(QString::number(front.Id), windows[0]);
+    EXPECT_EQ(front.Caption, captions[0]);
+    EXPECT_EQ(front.ClassName, QStringLiteral("kv-type-target"));
+    EXPECT_EQ(front.ProcessId, targets[0]->processId());
+    EXPECT_FALSE(front.Frame.isEmpty());
+
+    ports.Activate(windows[1].toULongLong());
+    EXPECT_TRUE(WaitFor([&] { return ports.Foreground().Caption == captions[1]; }, 5000));
+    for (auto& target : targets)
+        target->kill();
+    for (auto& target : targets)
+        target->waitForFinished(5000);
+}

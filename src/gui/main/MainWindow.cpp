@@ -27,6 +27,7 @@
 #include "gui/main/MainActions.h"
 #include "gui/autofill/AutoFillCommands.h"
 #include "gui/autofill/IconBarAutoFill.h"
+#include "gui/autofill/WindowCatcher.h"
 #include "gui/main/QtClipboard.h"
 #include "gui/main/RecordActions.h"
 #include "gui/tree/TreeController.h"
@@ -279,6 +280,16 @@ void TfrmMain::InstallTree() {
                                       {},
                                       {},
                                       [this] { return FRecordActions->AskToCopy(); }});
+    // The item dialog's "Choose..." catches another window's caption; the item dialog, the record
+    // editor and this window step aside meanwhile.
+    if (TWindowPort* windows = FContext.Platform.Windows())
+        FEditors->CatchWindow = [this, windows](QWidget* parent, QString& caption) {
+            QList<QWidget*> aside = {this};
+            for (QWidget* window = parent; window; window = window->parentWidget())
+                if (!aside.contains(window->window()))
+                    aside.append(window->window());
+            return TfrmActiveWindowCatcher::Catch(windows, aside, nullptr, caption);
+        };
     // Moves between groups ask through the links dialog; group edits carry their change log over.
     InstallEditorHooks(*FEditors, this);
     // The search windows work on this tree: an open advanced window belongs to the old one.

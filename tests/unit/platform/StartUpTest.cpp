@@ -228,6 +228,18 @@ TEST_F(StartUpTest, UnloadTellsTheRunningCopyToSaveAndEndAndWaitsForIt) {
     EXPECT_TRUE(recorder.LogonDialogs.isEmpty());
 }
 
+TEST_F(StartUpTest, DummyAutoFillSwitchOnlyTellsTheRunningCopy) {
+    RunFirstCopy();
+    auto second = FPlatform->SecondCopy();
+    TRecorder recorder;
+    const TStartUpResult result = Start(*second, recorder, {QStringLiteral("-dummyautofill")});
+    EXPECT_FALSE(result.Run);
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(FFirst.Commands, (QList<TInstanceMessage>{{icDummyAutoFill, 0, QString()}}));
+    EXPECT_TRUE(FPlatform->HoldsInstance());
+    EXPECT_TRUE(recorder.LogonDialogs.isEmpty());
+}
+
 TEST_F(StartUpTest, UnreachableRunningCopyLeavesTheSecondWithoutEffect) {
     RunFirstCopy();
     FPlatform->SetSilent(true);
