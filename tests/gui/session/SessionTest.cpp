@@ -79,6 +79,8 @@ public:
     void RestorePositions() override { setGeometry(100, 100, 700, 500); }
     void CloseSessionDialogs() override {}
     void FillTrayMenu(QMenu&) override {}
+    void ClearClipboardAll() override { Log(QStringLiteral("ClearClipboardAll")); }
+    void SmartAutoFill() override { Log(QStringLiteral("SmartAutoFill")); }
 
     void Log(const QString& call) { Calls.append(call); }
 
@@ -170,6 +172,52 @@ TEST_F(SessionTest, LockSavesPositionsBelowItsLimitAndUnlocksWithThePassword) {
     EXPECT_EQ(FView.Calls, QStringList{"SavePositions 9000"}) << "a lock stores no tree state";
     EXPECT_TRUE(FAccount.IsAccountFileLocked()) << "the lock is kept";
     EXPECT_EQ(FQuits, 0);
+}
+
+TEST_F(SessionTest, HotKeysAreHeldWhileTheSessionIsOpenAndDispatchedInOrder) {
+    const auto& keys = FOptions.GlobalHotKeys;
+    const QList<TGlobalHotKey> all = {keys[ghkMinimizeRestore], keys[ghkSmartAutoFill], keys[ghkClearClipboard]};
+    FPlatform.FakeHotKeys.Wayland = true;
+    QXDialogs::SetScripted(true);
+    FSession->Login();
+    EXPECT_EQ(FPlatform.FakeHotKeys.Grabbed, all);
+    const QList<QXDialogs::TShownDialog> told = QXDialogs::TakeShown();
+    ASSERT_EQ(told.size(), 1) << "a Wayland session is told where hot keys work";
+    EXPECT_EQ(told[0].Text, GetText(QStringLiteral("frmMain"), QStringLiteral("msgHotKeysOnlyInX11Windows")));
+
+    FView.Calls.clear();
+    FPlatform.FakeHotKeys.Press(keys[ghkSmartAutoFill]);
+    FPlatform.FakeHotKeys.Press(keys[ghkClearClipboard]); // within 250 ms: dropped
+    QTest::qWait(260);
+    FPlatform.FakeHotKeys.Press(keys[ghkClearClipboard]);
+    EXPECT_EQ(FView.Calls, (QStringList{"SmartAutoFill", "ClearClipboardAll"}));
+    // A modal dialog (a disabled window) stops auto-fill, not the clipboard's clearing.
+    FView.Calls.clear();
+    FView.setEnabled(false);
+    QTest::qWait(260);
+    FPlatform.FakeHotKeys.Press(keys[ghkSmartAutoFill]);
+    QTest::qWait(260);
+    FPlatform.FakeHotKeys.Press(keys[ghkClearClipboard]);
+    EXPECT_EQ(FView.Calls, QStringList{"ClearClipboardAll"});
+    FView.setEnabled(true);
+    // Without minimising to the tray, minimise/restore does nothing.
+    FOptions.MinimizeToTray = false;
+    QTest::qWait(260);
+    FPlatform.FakeHotKeys.Press(keys[ghkMinimizeRestore]);
+    EXPECT_TRUE(FView.isVisible());
+
+    // While locked only the way back to the lock dialog is held; all return after the unlock.
+    QList<TGlobalHotKey> whileLocked;
+    QTimer::singleShot(20, [&] { whileLocked = FPlatform.FakeHotKeys.Grabbed; });
+    AnswerDialog(QStringLiteral("pw"), 60);
+    FSession->LockSession();
+    EXPECT_EQ(whileLocked, QList<TGlobalHotKey>{keys[ghkMinimizeRestore]});
+    EXPECT_EQ(FPlatform.FakeHotKeys.Grabbed, all);
+    EXPECT_TRUE(QXDialogs::TakeShown().isEmpty()) << "the Wayland note comes once";
+
+    AnswerDialog(QString());
+    FSession->LogOff();
+    EXPECT_TRUE(FPlatform.FakeHotKeys.Grabbed.isEmpty());
 }
 
 TEST_F(SessionTest, ExitOfTheLockDialogSavesAndEnds) {
