@@ -17,7 +17,7 @@
 #include "gui/session/Session.h"
 #include "gui/widgets/ProgramIcon.h"
 #include "gui/widgets/QXDialogs.h"
-#include "gui/widgets/StartupTrace.h"
+#include "core/util/Trace.h"
 #include "gui/wizards/AddAccountWizard.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/linux/LinuxPlatform.h"

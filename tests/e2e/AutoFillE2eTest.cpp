@@ -127,6 +127,18 @@ TEST_F(AutoFillE2eTest, QtWindowGetsTheSameTextWhileTheHotKeyIsStillHeld) {
     EXPECT_EQ(Output(target), QString::fromUtf8("jöe|") + kHardValue);
 }
 
+TEST_F(AutoFillE2eTest, CapsLockIsOffWhileTypingAndOnAgainAfter) {
+    AddRecord(QStringLiteral("Bank"), QStringLiteral("Joe"), QStringLiteral("aB1!"), QStringLiteral("Log on"));
+    StartKorvex();
+    QString window;
+    QProcess* target = StartTarget(false, QStringLiteral("Log on"), &window);
+    Keys({QStringLiteral("Caps_Lock")});
+    Keys({QStringLiteral("super+a")});
+    EXPECT_EQ(Output(target), QStringLiteral("Joe|aB1!"));
+    EXPECT_TRUE(
+        kvtest::RunTool(QStringLiteral("xset"), {QStringLiteral("q")}).contains(QLatin1String("Caps Lock:   on")));
+}
+
 TEST_F(AutoFillE2eTest, TwoPressesWithin250MsRunOnce) {
     AddRecord(QStringLiteral("Bank"), QStringLiteral("joe"), QStringLiteral("pw"), QStringLiteral("Log on"),
               QStringLiteral("%Login%{Tab}%Password%"));

@@ -1,6 +1,7 @@
 #include "core/autofill/AutoFillSender.h"
 
 #include "core/util/SecureMemory.h"
+#include "core/util/Trace.h"
 
 namespace kv {
 
@@ -8,11 +9,19 @@ TPortAutoFillDesktop::TPortAutoFillDesktop(TWindowPort& windows, TKeyPort& keys,
                                            std::function<void(int)> wait, quint64 target)
     : FWindows(windows), FKeys(keys), FClipboard(clipboard), FWait(std::move(wait)), FTarget(target) {}
 
+void TPortAutoFillDesktop::FirstSend() {
+    if (!FSentAny)
+        TraceEvent("autofill-first-key");
+    FSentAny = true;
+}
+
 void TPortAutoFillDesktop::PressKey(TScriptKey key) {
+    FirstSend();
     FKeys.PressKey(key);
 }
 
 bool TPortAutoFillDesktop::TypeText(const QString& text) {
+    FirstSend();
     return FKeys.TypeText(text);
 }
 
@@ -25,6 +34,8 @@ bool TPortAutoFillDesktop::PasteText(const QString& text) {
     const bool onClipboard = placed == text;
     WipeText(placed);
     // Without the text on the clipboard, Ctrl+V would paste whatever is there instead.
+    if (onClipboard)
+        FirstSend();
     if (!onClipboard || !TargetInFront() || !FKeys.PressPaste()) {
         if (saved.isEmpty())
             FClipboard.Clear();
@@ -50,7 +61,9 @@ void TPortAutoFillDesktop::Wait(int ms) {
 }
 
 bool TPortAutoFillDesktop::Begin() {
+    TraceEvent("autofill-wait-keys");
     FKeys.WaitForKeysReleased(kKeyReleaseWaitMs);
+    TraceEvent("autofill-keys-released");
     const TWindowInfo front = FWindows.Foreground();
     if (FTarget == 0)
         FTarget = front.Id;

@@ -36,11 +36,15 @@ public:
     quint64 Target() const { return FTarget; }
 
 private:
+    // The first key or text of the run goes out (traced for the benchmark).
+    void FirstSend();
+
     TWindowPort& FWindows;
     TKeyPort& FKeys;
     TClipboardPort& FClipboard;
     std::function<void(int)> FWait;
     quint64 FTarget;
+    bool FSentAny = false;
 };
 
 } // namespace kv

@@ -11,7 +11,7 @@
 #include "core/util/SecureMemory.h"
 #include "gui/main/HelpCommands.h"
 #include "gui/widgets/QXDialogs.h"
-#include "gui/widgets/StartupTrace.h"
+#include "core/util/Trace.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/widgets/TranslateForm.h"
 #include "gui/widgets/VirtualKeyboard.h"

@@ -16,7 +16,7 @@
 #include "gui/session/BringToFront.h"
 #include "gui/session/SessionView.h"
 #include "gui/widgets/QXDialogs.h"
-#include "gui/widgets/StartupTrace.h"
+#include "core/util/Trace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +95,7 @@ void TSession::RegisterHotKeys() {
 }
 
 void TSession::HotKeyPressed(const TGlobalHotKey& hotKey) {
+    TraceEvent("hotkey-pressed");
     QMainWindow* window = FView.Window();
     const auto& keys = FLogon.Options.GlobalHotKeys;
     if (hotKey == keys[ghkMinimizeRestore]) {

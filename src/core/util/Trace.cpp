@@ -1,4 +1,4 @@
-#include "gui/widgets/StartupTrace.h"
+#include "core/util/Trace.h"
 
 #include <QtGlobal>
 

@@ -1,0 +1,246 @@
+// Auto-fill as the user meets it, on an X desktop (run under scripts/with-test-desktop.sh):
+//  - BM_HotKeyToFirstKey: korvex logged on to an account of N records, a Qt log-on window in
+//    front, Super+A pressed with xdotool; the time from the hot-key event to the first key sent,
+//    less the wait for the user to let go of the keys (BeforeAutoFillDelay is 0 here). korvex
+//    reports the moments through KORVANE_TRACE; the clock is read here when each line arrives.
+//  - BM_TypeText64: this process types a 64-character value, a quarter of it characters that the
+//    US keymap lacks, into its own line edit through XTest; the time until the line edit holds
+//    the whole value, and the rate in characters per second.
+
+#include "SyntheticAccount.h"
+#include "core/storage/AccountFile.h"
+#include "core/storage/OpenAccount.h"
+#include "core/storage/PluginHost.h"
+#include "core/tree/Payload.h"
+#include "core/tree/RecordEditRules.h"
+#include "core/tree/Tree.h"
+#include "platform/linux/X11Keyboard.h"
+#include "platform/linux/X11Windows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kKorvex = QStringLiteral(KORVANE_STAGE_DIR "/korvex");
+constexpr int kTimeoutMs = 60000;
+
+bool HasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+// Runs a desktop tool to its end; its trimmed output.
+QString Tool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    tool.waitForFinished(kTimeoutMs);
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// A private home for korvex with an account "Bench" of `records` records and one record whose
+// auto-fill item names the window "Bench log on".
+struct TAutoFillHome {
+    QTemporaryDir Dir;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+
+    explicit TAutoFillHome(int records) {
+        for (const char* folder : {"home", "data", "config", "runtime"})
+            QDir().mkpath(Dir.filePath(QLatin1String(folder)));
+        chmod(QFile::encodeName(Dir.filePath(QStringLiteral("runtime"))).constData(), 0700);
+        Environment.insert(QStringLiteral("HOME"), Dir.filePath(QStringLiteral("home")));
+        Environment.insert(QStringLiteral("XDG_DATA_HOME"), Dir.filePath(QStringLiteral("data")));
+        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.filePath(QStringLiteral("config")));
+        Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.filePath(QStringLiteral("runtime")));
+        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        Environment.insert(QStringLiteral("KORVANE_TRACE"), QStringLiteral("1"));
+        const QString accounts = Dir.filePath(QStringLiteral("data/Korvane/Accounts"));
+        QDir().mkpath(accounts);
+
+        kv::TKVTree tree;
+        kv::TPluginHost plugins{QStringLiteral(KORVANE_PLUGIN_DIR)};
+        kv::TOpenAccount account;
+        account.SetFolder(accounts);
+        account.SetName(QStringLiteral("Bench"));
+        account.SetPassword("pw");
+        account.SetMethod(QStringLiteral("Default-None"));
+        const kv::TStoreKey key{&plugins, account.Password(), account.Method()};
+        kvbench::BuildSyntheticTree(tree, records, tree.Attachments(), key);
+        kv::TPasswordEntry group;
+        group.Kind = kv::nkGroup;
+        group.Name = "Log-ons";
+        group.Fields = {"Login", "Password"};
+        group.FieldTypes = {kv::ftLogin, kv::ftPassword};
+        const kv::TNodeId groupId = tree.InsertNode(kv::kNoNode, -1, group);
+        tree.AddTrash(groupId, "Trash");
+        kv::TPasswordEntry record;
+        record.Kind = kv::nkRecord;
+        record.Name = "Target";
+        record.Fields = {"joe", "pw"};
+        record.FieldTypes = {kv::ftLogin, kv::ftPassword};
+        record.AutoFill = kv::PackAutoFillItems({{false, kv::aftWindowCaption, "Bench log on", "%Login%"}});
+        tree.InsertNode(groupId, -1, record);
+        kv::TStorageEnvironment env;
+        env.Plugins = &plugins;
+        env.Backup.Enabled = false;
+        kv::SaveTree(tree, account, env, false);
+        QFile settings(accounts + QStringLiteral("/Bench.ini"));
+        if (settings.open(QIODevice::WriteOnly | QIODevice::Append))
+            settings.write("[AutoFill]\nBeforeAutoFillDelay=0\n");
+    }
+};
+
+// korvex's trace lines as they arrive, with the time of arrival in milliseconds.
+class TTraceReader {
+public:
+    explicit TTraceReader(QProcess& process) : FProcess(process) {
+        FClock.start();
+        FProcess.setReadChannel(QProcess::StandardError);
+    }
+    // Waits for `event`; its arrival time, or a negative number.
+    double WaitFor(const QByteArray& event) {
+        for (;;) {
+            qsizetype end = 0;
+            while ((end = FPending.indexOf('\n')) >= 0) {
+                const QByteArray line = FPending.left(end);
+                FPending.remove(0, end + 1);
+                if (line == "korvane-trace: " + event)
+                    return FArrived.value(line, FClock.nsecsElapsed() / 1e6);
+            }
+            if (!FProcess.waitForReadyRead(kTimeoutMs))
+                return -1;
+            const QByteArray bytes = FProcess.readAllStandardError();
+            const double now = FClock.nsecsElapsed() / 1e6;
+            // Every line of this read arrived now.
+            for (const QByteArray& line : bytes.split('\n'))
+                if (!line.isEmpty())
+                    FArrived.insert(line, now);
+            FPending += bytes;
+        }
+    }
+
+private:
+    QProcess& FProcess;
+    QElapsedTimer FClock;
+    QByteArray FPending;
+    QMap<QByteArray, double> FArrived;
+};
+
+void BM_HotKeyToFirstKey(benchmark::State& state) {
+    if (!HasDisplay()) {
+        state.SkipWithError("needs an X desktop: run under scripts/with-test-desktop.sh");
+        return;
+    }
+    const TAutoFillHome home(static_cast<int>(state.range(0)));
+    QProcess korvex;
+    korvex.setProcessEnvironment(home.Environment);
+    korvex.start(kKorvex, {QStringLiteral("-login"), QStringLiteral("Bench")});
+    korvex.write("pw\n");
+    korvex.waitForBytesWritten(kTimeoutMs);
+    korvex.closeWriteChannel();
+    TTraceReader trace(korvex);
+    if (trace.WaitFor("main-window-shown") < 0) {
+        state.SkipWithError("korvex did not log on");
+        return;
+    }
+    QProcess target;
+    target.setProcessEnvironment(home.Environment);
+    target.start(QStringLiteral(KORVANE_TYPE_TARGET), {QStringLiteral("Bench log on")});
+    QString window;
+    for (int i = 0; i < 100 && window.isEmpty(); ++i) {
+        window = Tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), QStringLiteral("^Bench log on$")})
+                     .section(QLatin1Char('\n'), 0, 0);
+        if (window.isEmpty())
+            QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("0.1")});
+    }
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    for (auto _ : state) {
+        // Not waited for: the trace lines are stamped as they arrive.
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+a")});
+        const double pressed = trace.WaitFor("hotkey-pressed");
+        const double waitKeys = trace.WaitFor("autofill-wait-keys");
+        const double released = trace.WaitFor("autofill-keys-released");
+        const double first = trace.WaitFor("autofill-first-key");
+        if (pressed < 0 || first < 0) {
+            state.SkipWithError("no auto-fill was traced");
+            break;
+        }
+        state.SetIterationTime(((first - pressed) - (released - waitKeys)) / 1000.0);
+        // Past the hot key's repeat filter before the next press.
+        QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("0.3")});
+    }
+    target.kill();
+    target.waitForFinished(kTimeoutMs);
+    korvex.kill();
+    korvex.waitForFinished(kTimeoutMs);
+}
+BENCHMARK(BM_HotKeyToFirstKey)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_TypeText64(benchmark::State& state) {
+    if (!HasDisplay() || !qApp) {
+        state.SkipWithError("needs an X desktop: run under scripts/with-test-desktop.sh");
+        return;
+    }
+    // 48 characters of the US keymap and 16 it lacks.
+    const QString value = QString::fromUtf8("Passw0rd-é1ж2№3€4ß5ç6ñ7ø8å9üAöBäCłDśEęFąG-the-rest-of-it!x");
+    QLineEdit edit;
+    edit.setWindowTitle(QStringLiteral("Typing bench"));
+    edit.resize(600, 40);
+    edit.show();
+    kv::TX11Windows windows;
+    kv::TX11Keys keys;
+    QElapsedTimer wait;
+    wait.start();
+    while (windows.Foreground().Id != edit.winId() && wait.elapsed() < 5000) {
+        windows.Activate(edit.winId());
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    for (auto _ : state) {
+        edit.clear();
+        QApplication::processEvents();
+        QElapsedTimer clock;
+        clock.start();
+        if (!keys.TypeText(value)) {
+            state.SkipWithError("the text could not be typed");
+            break;
+        }
+        while (edit.text() != value && clock.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (edit.text() != value) {
+            state.SkipWithError(("the line edit got " + edit.text().toStdString()).c_str());
+            break;
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["chars_per_s"] = value.size() / (clock.nsecsElapsed() / 1e9);
+        // The spare keys go back to empty before the next round.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < kv::TX11Keys::kRemapHoldMs + 50)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+BENCHMARK(BM_TypeText64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<QApplication> app;
+    if (HasDisplay()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
