@@ -23,7 +23,7 @@ protected:
     kvtest::TEnglishTexts FTexts;
     TFakeWindows FakeWindows;
     // F3 belongs to "FindNext"; another program holds Win+Z.
-    TChangeHotKeySetup Setup(bool global) {
+    TChangeHotKeySetup MakeSetup(bool global) {
         TChangeHotKeySetup setup;
         setup.CommandName = QStringLiteral("Search");
         setup.Current = {TShortCut::Of('F', TShortCut::scCtrl), false};
@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ChangeHotKeyDialogTest, CapturesCombinationsAndLeavesEnterAndEscapeToTheDialog) {
-    TfrmChangeHotKey dialog(Setup(false));
+    TfrmChangeHotKey dialog(MakeSetup(false));
     dialog.show();
     EXPECT_EQ(dialog.hkHotKey->text(), QStringLiteral("Ctrl+F"));
     EXPECT_FALSE(dialog.chkWin->isEnabled()) << "only the system-wide hot keys take the Win key";
@@ -66,7 +66,7 @@ TEST_F(ChangeHotKeyDialogTest, ChecksInTheirOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Key.ToText().toStdString());
-        TfrmChangeHotKey dialog(Setup(c.Global));
+        TfrmChangeHotKey dialog(MakeSetup(c.Global));
         dialog.hkHotKey->SetShortCut(c.Key.ShortCut);
         dialog.chkWin->setChecked(c.Key.Win);
         QXDialogs::SetScripted(true);
@@ -124,7 +124,7 @@ TEST_F(WindowCatcherTest, FollowsTheForegroundWindowAndStepsTheProgramAside) {
 
 // Run by hand with --gtest_also_run_disabled_tests to look at the two dialogs.
 TEST_F(ChangeHotKeyDialogTest, DISABLED_SaveScreenshot) {
-    TfrmChangeHotKey dialog(Setup(true));
+    TfrmChangeHotKey dialog(MakeSetup(true));
     dialog.show();
     QTest::keyClick(dialog.hkHotKey, Qt::Key_F11, Qt::ShiftModifier | Qt::ControlModifier);
     QApplication::processEvents();
