@@ -4,18 +4,23 @@
 # with DISPLAY, a private XDG_RUNTIME_DIR and a UTF-8 locale, then stops them. The command's
 # exit status is the script's; a desktop that does not come up gives 125.
 #
-#   scripts/with-test-desktop.sh [--tray] COMMAND [ARGS...]
+#   scripts/with-test-desktop.sh [--tray] [--a11y] COMMAND [ARGS...]
 #
-# --tray also starts trayer, so a system tray is available. KV_DESKTOP_TIMEOUT (seconds,
+# --tray also starts trayer, so a system tray is available. --a11y starts a private session
+# bus with the accessibility bus on it, so programs expose their windows through AT-SPI. KV_DESKTOP_TIMEOUT (seconds,
 # default 300) bounds the command.
 set -u
 
 tray=0
-if [ "${1:-}" = "--tray" ]; then
-    tray=1
-    shift
-fi
-[ $# -gt 0 ] || { echo "usage: $0 [--tray] COMMAND [ARGS...]" >&2; exit 2; }
+a11y=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --tray) tray=1; shift ;;
+    --a11y) a11y=1; shift ;;
+    *) break ;;
+    esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--tray] [--a11y] COMMAND [ARGS...]" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-desktop.XXXXXX")
 pids=()
@@ -95,6 +100,22 @@ fi
 
 mkdir -m 0700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
+
+if [ "$a11y" = 1 ]; then
+    # A session bus of this desktop alone, and the accessibility bus launched on it at once.
+    dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/dbus" 2>"$work/dbus.log"
+    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/dbus")
+    pids+=($(sed -n 2p "$work/dbus"))
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
+    pids+=($!)
+    if ! wait_for sh -c 'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+            org.a11y.Bus.GetAddress >/dev/null 2>&1'; then
+        echo "with-test-desktop: the accessibility bus did not start" >&2
+        cat "$work/a11y.log" >&2
+    fi
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    export NO_AT_BRIDGE=0
+fi
 if [ -z "${LANG:-}" ] || [ "${LANG}" = "C" ] || [ "${LANG}" = "POSIX" ]; then
     export LANG=C.UTF-8
 fi

@@ -118,6 +118,7 @@ public:
     virtual TWindowPort* Windows() { return nullptr; }
     virtual TKeyPort* Keys() { return nullptr; }
     virtual THotKeyPort* HotKeys() { return nullptr; }
+    virtual TAccessibilityPort* Accessibility() { return nullptr; }
 
     // --- process ---
 

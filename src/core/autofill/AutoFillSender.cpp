@@ -1,5 +1,6 @@
 #include "core/autofill/AutoFillSender.h"
 
+#include "core/autofill/AutoFillMatch.h"
 #include "core/util/SecureMemory.h"
 #include "core/util/Trace.h"
 
@@ -18,6 +19,16 @@ void TPortAutoFillDesktop::FirstSend() {
 void TPortAutoFillDesktop::PressKey(TScriptKey key) {
     FirstSend();
     FKeys.PressKey(key);
+}
+
+bool TPortAutoFillDesktop::SetFocusedText(const QString& text) {
+    if (!FAccessibility || IsBrowserWindow(FTargetInfo.Caption, FTargetInfo.ClassName))
+        return false;
+    if (!FAccessibility->SetFocusedText(FTargetInfo, text))
+        return false;
+    FirstSend();
+    // The caret is at the end of the new text, as after typing it.
+    return true;
 }
 
 bool TPortAutoFillDesktop::TypeText(const QString& text) {
@@ -67,6 +78,7 @@ bool TPortAutoFillDesktop::Begin() {
     const TWindowInfo front = FWindows.Foreground();
     if (FTarget == 0)
         FTarget = front.Id;
+    FTargetInfo = front;
     return FTarget != 0 && front.Id == FTarget;
 }
 

@@ -25,8 +25,9 @@ public:
                          quint64 target = 0);
 
     void PressKey(TScriptKey key) override;
-    // Setting a field's text directly needs the accessibility bus; not offered here.
-    bool SetFocusedText(const QString&) override { return false; }
+    // Through the accessibility bus, when there is one and the target is not a browser (pages
+    // ignore a text set without its input events).
+    bool SetFocusedText(const QString& text) override;
     bool TypeText(const QString& text) override;
     bool PasteText(const QString& text) override;
     void Wait(int ms) override;
@@ -34,6 +35,8 @@ public:
     bool TargetInFront() override;
 
     quint64 Target() const { return FTarget; }
+    // The accessibility bus, for setting the text of the target's focused field.
+    void SetAccessibility(TAccessibilityPort* accessibility) { FAccessibility = accessibility; }
 
 private:
     // The first key or text of the run goes out (traced for the benchmark).
@@ -44,6 +47,8 @@ private:
     TClipboardPort& FClipboard;
     std::function<void(int)> FWait;
     quint64 FTarget;
+    TWindowInfo FTargetInfo;
+    TAccessibilityPort* FAccessibility = nullptr;
     bool FSentAny = false;
 };
 

@@ -48,6 +48,34 @@ public:
     virtual bool WaitForKeysReleased(int timeoutMs) = 0;
 };
 
+// What reading a browser window's address gave.
+struct TBrowserAddress {
+    enum TResult {
+        brRead,            // Url holds the address bar's text (empty for a new tab)
+        brNoAccessibility, // no accessibility bus, or the browser is not on it
+        brNoWindow,        // the browser is on the bus but this window is not (or not alone)
+        brNoAddressBar,    // the window shows no address bar that can be read
+        brTimedOut,        // the browser did not answer in time
+    };
+    TResult Result = brNoAccessibility;
+    QString Url;
+};
+
+// Other programs' windows as the accessibility bus (AT-SPI) shows them: a browser's address
+// bar, and the focused text field of a window.
+class TAccessibilityPort {
+public:
+    virtual ~TAccessibilityPort() = default;
+    // Asks the desktop's programs to show their windows on the bus (browsers then expose their
+    // address bars); false when there is no accessibility bus.
+    virtual bool Enable() = 0;
+    // The address the browser window shows; only that window's own address bar is read.
+    virtual TBrowserAddress ReadBrowserAddress(const TWindowInfo& window) = 0;
+    // Sets the whole text of the window's focused editable field and puts the caret at its end;
+    // false when the window has no such field on the bus.
+    virtual bool SetFocusedText(const TWindowInfo& window, const QString& text) = 0;
+};
+
 // System-wide hot keys: combinations that reach this program while another one has the focus.
 class THotKeyPort {
 public:

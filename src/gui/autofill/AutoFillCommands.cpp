@@ -2,7 +2,9 @@
 
 #include "core/autofill/AutoFillMatch.h"
 #include "core/autofill/AutoFillSender.h"
+#include "core/settings/Folders.h"
 #include "core/settings/Language.h"
+#include "core/util/ResourceFolder.h"
 #include "core/settings/Options.h"
 #include "core/tree/RecordEditRules.h"
 #include "gui/session/BringToFront.h"
@@ -13,6 +15,9 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QTimer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -20,6 +25,8 @@
 namespace kv {
 namespace {
 
+// How often the window in front is looked at, to know the browser used last.
+constexpr int kTrackForegroundMs = 500;
 // Smart auto-fill first lets the desktop settle after the hot key.
 constexpr int kSettleMs = 100;
 // After the master password was asked, the target gets a moment to take the focus again.
@@ -53,11 +60,107 @@ QByteArray CandidateScript(const TKVTree& tree, const TNodeWithIndex& candidate)
     return candidate.Index >= 0 && candidate.Index < items.size() ? items[candidate.Index].Script : QByteArray();
 }
 
+// Browsers built on Chromium, which show their address bar on the accessibility bus only with
+// their accessibility switched on.
+bool IsChromiumFamily(const QString& className) {
+    static const char* const kClasses[] = {
+        "chromium", "chromium-browser", "google-chrome", "brave-browser", "vivaldi-stable", "opera", "microsoft-edge"};
+    for (const char* name : kClasses)
+        if (className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The help page's part on web pages.
+QUrl BrowserHelpUrl(const QString& resources) {
+    QUrl url = QUrl::fromLocalFile(
+        QFileInfo(FindPathNoCase(resources, QStringLiteral("help/autofill.html"))).absoluteFilePath());
+    url.setFragment(QStringLiteral("web-pages"));
+    return url;
+}
+
+// Whether any record outside the trashes has an address item.
+bool HasAddressItems(const TKVTree& tree) {
+    for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id)) {
+        if (tree.Kind(id) != nkRecord || tree.IsInTrash(id))
+            continue;
+        for (const TAutoFillItem& item : UnpackAutoFillItems(tree.AutoFill(id)))
+            if (item.AutoFillType == aftURL)
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TAutoFillCommands::TAutoFillCommands(TPlatform& platform, TClipboardPort& clipboard, const TOptions& options,
                                      QWidget* mainWindow)
-    : QObject(mainWindow), FPlatform(platform), FClipboard(clipboard), FOptions(options), FMainWindow(mainWindow) {}
+    : QObject(mainWindow), FPlatform(platform), FClipboard(clipboard), FOptions(options), FMainWindow(mainWindow),
+      FAccessibility(platform.Accessibility()) {
+    auto* tracker = new QTimer(this);
+    tracker->setInterval(kTrackForegroundMs);
+    connect(tracker, &QTimer::timeout, this, &TAutoFillCommands::TrackForeground);
+    tracker->start();
+}
+
+void TAutoFillCommands::TrackForeground() {
+    TWindowPort* windows = FPlatform.Windows();
+    if (!windows)
+        return;
+    const TWindowInfo front = windows->Foreground();
+    if (front.IsValid() && front.ProcessId != QCoreApplication::applicationPid())
+        FLastForeign = front;
+}
+
+void TAutoFillCommands::SessionOpened(const TKVTree& tree) {
+    FToldUnreadable = false;
+    if (HasAddressItems(tree))
+        FAccessibility.Enable();
+}
+
+QString TAutoFillCommands::LastBrowserUrl() {
+    if (!FLastForeign.IsValid() || !IsBrowserWindow(FLastForeign.Caption, FLastForeign.ClassName))
+        return {};
+    FAccessibility.Enable();
+    const TBrowserAddress address = FAccessibility.ReadBrowserAddress(FLastForeign);
+    return address.Result == TBrowserAddress::brRead ? address.Url : QString();
+}
+
+void TAutoFillCommands::TellUnreadableAddress(const TWindowInfo& window, const TBrowserAddress& address) {
+    if (FToldUnreadable)
+        return;
+    FToldUnreadable = true;
+    QString browser = window.ClassName.isEmpty() ? window.Caption : window.ClassName;
+    const bool chromium = IsChromiumFamily(window.ClassName);
+    const char* key = "msgBrowserAddressNoBus";
+    switch (address.Result) {
+    case TBrowserAddress::brNoAccessibility:
+        key = chromium ? "msgBrowserAddressChromium" : "msgBrowserAddressNoAccessibility";
+        break;
+    case TBrowserAddress::brNoWindow:
+        key = "msgBrowserAddressNoWindow";
+        break;
+    case TBrowserAddress::brNoAddressBar:
+        key = "msgBrowserAddressNoBar";
+        break;
+    case TBrowserAddress::brTimedOut:
+        key = "msgBrowserAddressTimedOut";
+        break;
+    case TBrowserAddress::brRead:
+        return;
+    }
+    if (!FAccessibility.Available())
+        key = "msgBrowserAddressNoBus";
+    const QString text = MainText(key).arg(browser);
+    // How to turn a Chromium-family browser's accessibility on is worth a page of its own.
+    if (chromium && address.Result == TBrowserAddress::brNoAccessibility && !FToldChromium) {
+        FToldChromium = true;
+        if (QXDialogs::Question(text + QStringLiteral("\r\r") + MainText("msgOpenBrowserHelp"), nullptr))
+            FPlatform.OpenUrl(BrowserHelpUrl(FPlatform.Folders().Resources));
+        return;
+    }
+    QXDialogs::InformationOnTop(text);
+}
 
 void TAutoFillCommands::Wait(int ms) {
     if (ms <= 0)
@@ -77,6 +180,8 @@ TAutoFillRun TAutoFillCommands::Run(TNodeId record, int itemIndex, const QString
     if (!tree->IsValid(record) || tree->Kind(record) != nkRecord)
         return arNoScript;
     TPortAutoFillDesktop desktop(*windows, *keys, FClipboard, &TAutoFillCommands::Wait, target);
+    if (FAccessibility.Available())
+        desktop.SetAccessibility(&FAccessibility);
     const TAutoFillSending sending{FOptions.Delay, FOptions.UseSecureAutoFill};
     if (script)
         return RunAutoFillScript(*tree, record, *script, waitBeforeMs, sending, desktop);
@@ -151,13 +256,27 @@ void TAutoFillCommands::SmartAutoFill() {
     const TWindowInfo target = windows->Foreground();
     TAutoFillTarget window;
     window.Caption = target.Caption;
-    // The browser's address comes through the accessibility bus; until it is read it stays
-    // empty, and an empty address matches no item.
+    // The browser's address comes through the accessibility bus, from this window alone; an
+    // address that cannot be read stays empty and matches no item.
     window.Browser = IsBrowserWindow(target.Caption, target.ClassName);
+    bool toldWhy = false;
+    if (window.Browser) {
+        const TBrowserAddress address = FAccessibility.ReadBrowserAddress(target);
+        if (address.Result == TBrowserAddress::brRead) {
+            window.Url = address.Url;
+        } else {
+            toldWhy = !FToldUnreadable;
+            TellUnreadableAddress(target, address);
+        }
+        // The tree may have gone while the browser was asked.
+        if (!Tree || Tree() != tree)
+            return;
+    }
     TNodesArrayWithIndex candidates = target.IsValid() ? FindAutoFillCandidates(*tree, window) : TNodesArrayWithIndex();
 
     if (candidates.empty()) {
-        QXDialogs::InformationOnTop(MainText("msgNoRecordForAutoFill"));
+        if (!toldWhy)
+            QXDialogs::InformationOnTop(MainText("msgNoRecordForAutoFill"));
         ActivateTarget(target.Id);
         return;
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/autofill/AutoFillRun.h"
+#include "core/desktop/DesktopPorts.h"
 #include "core/tree/Tree.h"
+#include "gui/autofill/ResponsiveAccessibility.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +43,18 @@ public:
     // The global hot key's command.
     void SmartAutoFill();
 
+    // A new account session: the notes said once per log-on may be said again, and the
+    // desktop's programs are asked to show their windows on the accessibility bus when the
+    // account has address items.
+    void SessionOpened(const TKVTree& tree);
+    // The address the browser used last before this program came to the front shows; empty
+    // when that window is no browser or its address cannot be read.
+    QString LastBrowserUrl();
+    // The window other than this program's that had the focus last.
+    TWindowInfo LastForeignWindow() const { return FLastForeign; }
+    // Looks at the window in front now (a timer does it twice a second).
+    void TrackForeground();
+
     // While a run or the choice menu is going on, a second one does not start.
     bool Busy() const { return FBusy; }
     // The choice menu while it is open (tests pick from it).
@@ -55,6 +69,8 @@ private:
     void Report(TAutoFillRun result, bool fromCommand);
     // Brings a window of another program to the front and waits (briefly) until it has the focus.
     bool ActivateTarget(quint64 target);
+    // Says, once per log-on, why a browser's address could not be read.
+    void TellUnreadableAddress(const TWindowInfo& window, const TBrowserAddress& address);
 
     TPlatform& FPlatform;
     TClipboardPort& FClipboard;
@@ -62,6 +78,10 @@ private:
     QWidget* FMainWindow;
     QPointer<QMenu> FMenu;
     bool FBusy = false;
+    TResponsiveAccessibility FAccessibility;
+    TWindowInfo FLastForeign;
+    bool FToldUnreadable = false;
+    bool FToldChromium = false;
 };
 
 } // namespace kv

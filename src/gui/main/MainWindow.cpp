@@ -290,6 +290,8 @@ void TfrmMain::InstallTree() {
                     aside.append(window->window());
             return TfrmActiveWindowCatcher::Catch(windows, aside, nullptr, caption);
         };
+    // "Add URL..." and the record editor's address button read the browser used last.
+    FEditors->BrowserUrl = [this] { return FAutoFill->LastBrowserUrl(); };
     // Moves between groups ask through the links dialog; group edits carry their change log over.
     InstallEditorHooks(*FEditors, this);
     // The search windows work on this tree: an open advanced window belongs to the old one.
@@ -363,8 +365,10 @@ bool TfrmMain::LoadTree(QString* error) {
     setWindowTitle(QXDialogs::ApplicationTitle() + QStringLiteral(" - ") + FContext.Account.Name());
     const bool loaded = FSession->Load(error);
     ClearControls();
-    if (loaded)
+    if (loaded) {
         OnExpiredCount(FTree->ExpiredCount(FNow()));
+        FAutoFill->SessionOpened(*FTree);
+    }
     return loaded;
 }
 

@@ -66,6 +66,20 @@ bool TFakeKeys::WaitForKeysReleased(int timeoutMs) {
     return released;
 }
 
+TBrowserAddress TFakeAccessibility::ReadBrowserAddress(const TWindowInfo& window) {
+    ++Reads;
+    if (!Bus)
+        return {};
+    return Addresses.value(window.Id, {TBrowserAddress::brNoWindow, QString()});
+}
+
+bool TFakeAccessibility::SetFocusedText(const TWindowInfo& window, const QString& text) {
+    if (!Bus || !Settable.contains(window.Id))
+        return false;
+    Set.append(QStringLiteral("set:") + text);
+    return true;
+}
+
 bool TFakeHotKeys::Grab(const TGlobalHotKey& hotKey) {
     if (hotKey.IsEmpty() || TakenElsewhere.contains(hotKey))
         return false;

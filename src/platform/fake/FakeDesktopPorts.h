@@ -3,6 +3,7 @@
 #include "core/desktop/DesktopPorts.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,25 @@ public:
     // Combinations another program holds.
     QList<TGlobalHotKey> TakenElsewhere;
     bool Wayland = false;
+};
+
+// Addresses a test sets per window; texts set into focused fields are recorded.
+class TFakeAccessibility : public TAccessibilityPort {
+public:
+    bool Enable() override {
+        ++Enables;
+        return Bus;
+    }
+    TBrowserAddress ReadBrowserAddress(const TWindowInfo& window) override;
+    bool SetFocusedText(const TWindowInfo& window, const QString& text) override;
+
+    bool Bus = true;
+    int Enables = 0;
+    QMap<quint64, TBrowserAddress> Addresses;
+    // Windows whose focused field takes a text; each set is recorded as "set:<text>".
+    QList<quint64> Settable;
+    QStringList Set;
+    int Reads = 0;
 };
 
 // A script key's name as the fake records it ("Tab", "Shift+Tab", "Clear", ...).

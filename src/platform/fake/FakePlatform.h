@@ -49,6 +49,7 @@ public:
     TWindowPort* Windows() override { return &FakeWindows; }
     TKeyPort* Keys() override { return &FakeKeys; }
     THotKeyPort* HotKeys() override { return &FakeHotKeys; }
+    TAccessibilityPort* Accessibility() override { return &FakeAccessibility; }
 
     std::optional<QByteArray> ReadPasswordFromStdin() override { return FStdin; }
     void PrintWarning(const QString& text) override { Warnings.append(text); }
@@ -79,6 +80,7 @@ public:
     TFakeWindows FakeWindows;
     TFakeKeys FakeKeys;
     TFakeHotKeys FakeHotKeys;
+    TFakeAccessibility FakeAccessibility;
     QStringList Warnings;
     // Commands this copy received as the running copy, in order.
     QList<TInstanceMessage> Received;

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "platform/linux/AtspiAccess.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/InstanceChannel.h"
 #include "platform/linux/PrivateFolder.h"
@@ -145,6 +146,12 @@ TKeyPort* TLinuxPlatform::Keys() {
     if (!FKeys)
         FKeys = std::make_unique<TX11Keys>();
     return FKeys.get();
+}
+
+TAccessibilityPort* TLinuxPlatform::Accessibility() {
+    if (!FAccessibility)
+        FAccessibility = std::make_unique<TAtspiAccess>();
+    return FAccessibility.get();
 }
 
 THotKeyPort* TLinuxPlatform::HotKeys() {

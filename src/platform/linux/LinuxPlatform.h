@@ -8,6 +8,7 @@ namespace kv {
 
 class TInstanceServer;
 class TLinuxDesktopIntegration;
+class TAtspiAccess;
 class TX11HotKeys;
 class TX11Keys;
 class TX11Windows;
@@ -41,6 +42,7 @@ public:
     TWindowPort* Windows() override;
     TKeyPort* Keys() override;
     THotKeyPort* HotKeys() override;
+    TAccessibilityPort* Accessibility() override;
 
     std::optional<QByteArray> ReadPasswordFromStdin() override;
     void PrintWarning(const QString& text) override;
@@ -59,6 +61,7 @@ private:
     std::unique_ptr<TX11Windows> FWindows;
     std::unique_ptr<TX11Keys> FKeys;
     std::unique_ptr<TX11HotKeys> FHotKeys;
+    std::unique_ptr<TAtspiAccess> FAccessibility;
 };
 
 } // namespace kv
