@@ -1,6 +1,6 @@
 // A Qt window that end-to-end tests type into: a login and a password line edit under the
-// caption given as the first argument. Enter in the password field prints "login|password" (as
-// zenity does) and ends it; closing the window prints the same.
+// caption given as the first argument; a second argument is the login field's text at the start. Enter in the password
+// field prints "login|password" (as zenity does) and ends it; closing the window prints the same.
 #include <QApplication>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("Type target"));
     auto* form = new QFormLayout(&window);
-    auto* login = new QLineEdit(&window);
+    auto* login = new QLineEdit(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(), &window);
     auto* password = new QLineEdit(&window);
     password->setEchoMode(QLineEdit::Password);
     form->addRow(QStringLiteral("Login:"), login);

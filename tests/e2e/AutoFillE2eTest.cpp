@@ -59,15 +59,16 @@ protected:
         return korvex;
     }
 
-    // A log-on window of another program; `zenity` for the GTK dialog, else the Qt one.
-    QProcess* StartTarget(bool zenity, const QString& caption, QString* window) {
+    // A log-on window of another program; `zenity` for the GTK dialog, else the Qt one (whose
+    // login field starts with `login`).
+    QProcess* StartTarget(bool zenity, const QString& caption, QString* window, const QString& login = QString()) {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(FDesktop.Environment());
         if (zenity)
             process->start(QStringLiteral("zenity"), {QStringLiteral("--password"), QStringLiteral("--username"),
                                                       QStringLiteral("--title"), caption});
         else
-            process->start(QStringLiteral(KORVANE_TYPE_TARGET), {caption});
+            process->start(QStringLiteral(KORVANE_TYPE_TARGET), {caption, login});
         process->waitForStarted(kvtest::kStartTimeoutMs);
         QProcess* started = process.get();
         FTargets.push_back(std::move(process));
@@ -137,6 +138,34 @@ TEST_F(AutoFillE2eTest, CapsLockIsOffWhileTypingAndOnAgainAfter) {
     EXPECT_EQ(Output(target), QStringLiteral("Joe|aB1!"));
     EXPECT_TRUE(
         kvtest::RunTool(QStringLiteral("xset"), {QStringLiteral("q")}).contains(QLatin1String("Caps Lock:   on")));
+}
+
+TEST_F(AutoFillE2eTest, SecureAutoFillSetsTheFieldThroughTheAccessibilityBus) {
+    AddRecord(QStringLiteral("Bank"), QStringLiteral("joe"), kHardValue, QStringLiteral("Log on"));
+    StartKorvex();
+    // Set through the bus, the field's old text is replaced; typed, it would stay in front.
+    QString window;
+    QProcess* target = StartTarget(false, QStringLiteral("Log on"), &window, QStringLiteral("old"));
+    QThread::msleep(1000); // the window reaches the bus
+    Keys({QStringLiteral("super+a")});
+    EXPECT_EQ(Output(target), QStringLiteral("joe|") + kHardValue);
+}
+
+TEST_F(AutoFillE2eTest, WithoutSecureAutoFillTheTextIsTyped) {
+    FAccount = FDesktop.CreateAccount(QStringLiteral("Typed"), "pw", "[AutoFill]\nUseSecureAutoFill=0\n");
+    ASSERT_EQ(
+        FDesktop.RunCli({QStringLiteral("add-group"), FAccount, QStringLiteral("Web"), QStringLiteral("--field"),
+                         QStringLiteral("Login:login"), QStringLiteral("--field"), QStringLiteral("Password:password")},
+                        "pw\n"),
+        0);
+    AddRecord(QStringLiteral("Bank"), QStringLiteral("joe"), QStringLiteral("pw"), QStringLiteral("Log on"));
+    QProcess* korvex = FDesktop.Start({QStringLiteral("-login"), QStringLiteral("Typed")}, "pw\n");
+    ASSERT_FALSE(kvtest::WaitForWindow(korvex, QStringLiteral("Korvane - Typed")).isEmpty());
+    QString window;
+    QProcess* target = StartTarget(false, QStringLiteral("Log on"), &window, QStringLiteral("old"));
+    QThread::msleep(1000);
+    Keys({QStringLiteral("super+a")});
+    EXPECT_EQ(Output(target), QStringLiteral("oldjoe|pw"));
 }
 
 TEST_F(AutoFillE2eTest, TwoPressesWithin250MsRunOnce) {

@@ -259,8 +259,9 @@ std::optional<TObject> TAtspiAccess::FindFrame(const TWindowInfo& window, const 
                 continue;
         }
         applicationFound = true;
+        // Top-level windows are frames, dialogs or (plain Qt windows) fillers: the caption decides.
         for (const TObject& child : Children(bus, application, deadline))
-            if (Role(bus, child, deadline) == kRoleFrame && Name(bus, child, deadline) == window.Caption)
+            if (Name(bus, child, deadline) == window.Caption)
                 frames.append(child);
     }
     if (deadline.hasExpired()) {
