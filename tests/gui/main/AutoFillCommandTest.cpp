@@ -10,6 +10,7 @@
 #include "gui/main/RecordActions.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
@@ -66,6 +67,50 @@ TEST_F(AutoFillCommandTest, SmartAutoFillFindsTheRecordOfTheWindowInFront) {
     EXPECT_EQ(shown[0].Text, GetText(QStringLiteral("frmMain"), QStringLiteral("msgNoRecordForAutoFill")));
     EXPECT_TRUE(Sent().isEmpty());
     EXPECT_EQ(FPlatform.FakeWindows.Activated, QList<quint64>{5}) << "the focus goes back to the window";
+}
+
+TEST_F(AutoFillCommandTest, BrowsersAreMatchedByTheAddressOfTheirOwnWindow) {
+    QXDialogs::SetScripted(true);
+    EXPECT_EQ(FPlatform.FakeAccessibility.Enables, 1) << "the account has address items";
+    FPlatform.FakeWindows.Front = {8, QStringLiteral("Bank - Mozilla Firefox"), QStringLiteral("firefox"), 0, {}};
+    FPlatform.FakeAccessibility.Addresses[8] = {TBrowserAddress::brRead, QStringLiteral("bank.example/login")};
+    FPlatform.FakeAccessibility.Settable = {8};
+    FWindow->SmartAutoFill();
+    EXPECT_EQ(Sent(), (QStringList{"text:joe", "key:Enter"})) << "pages get typed text, never a set one";
+    EXPECT_TRUE(FPlatform.FakeAccessibility.Set.isEmpty());
+
+    // An address that cannot be read matches nothing, and the reason is said once per log-on.
+    Sent().clear();
+    FPlatform.FakeAccessibility.Addresses[8] = {TBrowserAddress::brNoAddressBar, QString()};
+    FWindow->SmartAutoFill();
+    FWindow->SmartAutoFill();
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(
+        shown[0].Text,
+        GetText(QStringLiteral("frmMain"), QStringLiteral("msgBrowserAddressNoBar")).arg(QStringLiteral("firefox")));
+    EXPECT_EQ(shown[1].Text, GetText(QStringLiteral("frmMain"), QStringLiteral("msgNoRecordForAutoFill")));
+    EXPECT_TRUE(Sent().isEmpty());
+}
+
+TEST_F(AutoFillCommandTest, OtherWindowsGetTheirFieldSetAndAddUrlReadsTheBrowserUsedLast) {
+    FPlatform.FakeAccessibility.Settable = {5};
+    QXDialogs::SetScripted(true);
+    FWindow->SmartAutoFill();
+    EXPECT_EQ(FPlatform.FakeAccessibility.Set, (QStringList{"set:joe", "set:p4ss word"}));
+    EXPECT_EQ(Sent(), (QStringList{"key:Tab", "key:Enter"}));
+
+    // The browser in front before the program was: its address fills "Add URL...".
+    FPlatform.FakeWindows.Front = {8, QStringLiteral("Bank - Mozilla Firefox"), QStringLiteral("firefox"), 4242, {}};
+    FPlatform.FakeAccessibility.Addresses[8] = {TBrowserAddress::brRead, QStringLiteral("https://bank.example/")};
+    FWindow->AutoFill().TrackForeground();
+    FPlatform.FakeWindows.Front = {
+        1, QStringLiteral("Korvane - Home"), QStringLiteral("korvex"), QCoreApplication::applicationPid(), {}};
+    FWindow->AutoFill().TrackForeground();
+    EXPECT_EQ(FWindow->AutoFill().LastBrowserUrl(), QStringLiteral("https://bank.example/"));
+    FPlatform.FakeWindows.Front = {5, QStringLiteral("Bank log on"), QStringLiteral("zenity"), 4343, {}};
+    FWindow->AutoFill().TrackForeground();
+    EXPECT_EQ(FWindow->AutoFill().LastBrowserUrl(), QString()) << "the window used last is no browser";
 }
 
 TEST_F(AutoFillCommandTest, IconBarHandsItsFilesToTheAddOnAndRunsOnItsMessage) {

@@ -56,10 +56,12 @@ public:
     QString PrivateFolder() const override { return FFolders.Data + QStringLiteral("private"); }
     kv::TWindowPort* Windows() override { return &FakeWindows; }
     kv::TKeyPort* Keys() override { return &FakeKeys; }
+    kv::TAccessibilityPort* Accessibility() override { return &FakeAccessibility; }
 
     // The window in front and what auto-fill sent it.
     kv::TFakeWindows FakeWindows;
     kv::TFakeKeys FakeKeys;
+    kv::TFakeAccessibility FakeAccessibility;
     QList<QUrl> OpenedUrls;
     QStringList OpenedPaths;
     bool OpenSucceeds = true;
@@ -146,8 +148,8 @@ protected:
                          "plain note"};
         record.Comment = "the bank's comment";
         record.LastChanged = kNow - 1;
-        record.AutoFill =
-            PackAutoFillItems({{false, aftWindowCaption, "Bank log on", "%Login%{Tab}%Password%{Enter}"}});
+        record.AutoFill = PackAutoFillItems({{false, aftWindowCaption, "Bank log on", "%Login%{Tab}%Password%{Enter}"},
+                                             {false, aftURL, "https://www.bank.example/login", "%Login%{Enter}"}});
         N.Bank = tree.InsertNode(N.Web, -1, record);
         record = {};
         record.Kind = nkRecord;
