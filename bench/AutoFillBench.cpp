@@ -3,6 +3,11 @@
 //    front, Super+A pressed with xdotool; the time from the hot-key event to the first key sent,
 //    less the wait for the user to let go of the keys (BeforeAutoFillDelay is 0 here). korvex
 //    reports the moments through KORVANE_TRACE; the clock is read here when each line arrives.
+//  - BM_ReadBrowserAddress: the address bar of a Firefox ESR or Chromium window read through the
+//    accessibility bus (the median of 20 reads is the counter "median_ms"); needs the desktop's
+//    accessibility bus (with-test-desktop.sh --a11y).
+//  - BM_HotKeyToFilledPage: Super+A in Firefox on a log-on page served from 127.0.0.1 until the page
+//    has taken login and password (it shows them in its title).
 //  - BM_TypeText64: this process types a 64-character value, a quarter of it characters that the
 //    US keymap lacks, into its own line edit through XTest; the time until the line edit holds
 //    the whole value, and the rate in characters per second.
@@ -14,6 +19,7 @@
 #include "core/tree/Payload.h"
 #include "core/tree/RecordEditRules.h"
 #include "core/tree/Tree.h"
+#include "platform/linux/AtspiAccess.h"
 #include "platform/linux/X11Keyboard.h"
 #include "platform/linux/X11Windows.h"
 
@@ -26,7 +32,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -87,7 +99,9 @@ struct TAutoFillHome {
         record.Name = "Target";
         record.Fields = {"joe", "pw"};
         record.FieldTypes = {kv::ftLogin, kv::ftPassword};
-        record.AutoFill = kv::PackAutoFillItems({{false, kv::aftWindowCaption, "Bench log on", "%Login%"}});
+        record.AutoFill =
+            kv::PackAutoFillItems({{false, kv::aftWindowCaption, "Bench log on", "%Login%"},
+                                   {true, kv::aftURL, "127.0.0.1:*/login.html", "%Login%{Tab}%Password%{Enter}"}});
         tree.InsertNode(groupId, -1, record);
         kv::TStorageEnvironment env;
         env.Plugins = &plugins;
@@ -185,6 +199,165 @@ void BM_HotKeyToFirstKey(benchmark::State& state) {
     korvex.waitForFinished(kTimeoutMs);
 }
 BENCHMARK(BM_HotKeyToFirstKey)->Arg(1000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A log-on page served from 127.0.0.1 and a browser showing it, for as long as the object lives.
+class TBrowserPage {
+public:
+    TBrowserPage(const QProcessEnvironment& environment, bool chromium) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        FPort = probe.serverPort();
+        probe.close();
+        FServer.setProcessEnvironment(environment);
+        FServer.start(QStringLiteral("python3"),
+                      {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(FPort),
+                       QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                       QStringLiteral(KORVANE_FIXTURES_DIR "/web")});
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, FPort);
+            if (socket.waitForConnected(100))
+                break;
+        }
+        const QString url = QStringLiteral("http://127.0.0.1:%1/login.html").arg(FPort);
+        FBrowser.setProcessEnvironment(environment);
+        FProfile = FDir.filePath(QStringLiteral("profile"));
+        QDir().mkpath(FProfile);
+        if (chromium) {
+            FTitle = QStringLiteral("Test log-in - Chromium");
+            FBrowser.start(QStringLiteral("chromium"),
+                           {QStringLiteral("--no-sandbox"), QStringLiteral("--user-data-dir=") + FProfile,
+                            QStringLiteral("--no-first-run"), QStringLiteral("--force-renderer-accessibility"),
+                            QStringLiteral("--password-store=basic"), url});
+        } else {
+            FTitle = QStringLiteral("Test log-in — Mozilla Firefox");
+            QFile prefs(FProfile + QStringLiteral("/user.js"));
+            if (prefs.open(QIODevice::WriteOnly))
+                prefs.write("user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                            "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                            "user_pref(\"signon.rememberSignons\", false);\n");
+            prefs.close();
+            FBrowser.start(QStringLiteral("firefox-esr"),
+                           {QStringLiteral("--new-instance"), QStringLiteral("--profile"), FProfile, url});
+        }
+        for (int i = 0; i < 300 && FWindow.isEmpty(); ++i) {
+            FWindow = Tool(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QLatin1Char('^') + FTitle + QLatin1Char('$')})
+                          .section(QLatin1Char('\n'), 0, 0);
+            if (FWindow.isEmpty())
+                QThread::msleep(200);
+        }
+    }
+    ~TBrowserPage() {
+        FBrowser.kill();
+        FBrowser.waitForFinished(kTimeoutMs);
+        QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-f"), FProfile});
+        FServer.kill();
+        FServer.waitForFinished(kTimeoutMs);
+    }
+    QString Window() const { return FWindow; }
+    QString Title() const { return FTitle; }
+
+private:
+    QTemporaryDir FDir;
+    quint16 FPort = 0;
+    QProcess FServer;
+    QProcess FBrowser;
+    QString FProfile;
+    QString FTitle;
+    QString FWindow;
+};
+
+void BM_ReadBrowserAddress(benchmark::State& state) {
+    if (!HasDisplay() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        state.SkipWithError("needs an X desktop with the accessibility bus: with-test-desktop.sh --a11y");
+        return;
+    }
+    kv::TAtspiAccess access;
+    access.Enable();
+    const TBrowserPage page(QProcessEnvironment::systemEnvironment(), state.range(0) == 1);
+    if (page.Window().isEmpty()) {
+        state.SkipWithError("the browser did not show the page");
+        return;
+    }
+    Tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), page.Window()});
+    kv::TX11Windows windows;
+    const kv::TWindowInfo window = windows.Foreground();
+    // The browser needs a moment to put a new window on the bus.
+    for (int i = 0; i < 50 && access.ReadBrowserAddress(window).Result != kv::TBrowserAddress::brRead; ++i)
+        QThread::msleep(200);
+    std::vector<double> times;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const kv::TBrowserAddress address = access.ReadBrowserAddress(window);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (address.Result != kv::TBrowserAddress::brRead) {
+            state.SkipWithError("the address could not be read");
+            break;
+        }
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+    }
+    state.SetLabel(state.range(0) == 1 ? "chromium" : "firefox");
+}
+BENCHMARK(BM_ReadBrowserAddress)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_HotKeyToFilledPage(benchmark::State& state) {
+    if (!HasDisplay() || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        state.SkipWithError("needs an X desktop with the accessibility bus: with-test-desktop.sh --a11y");
+        return;
+    }
+    TAutoFillHome home(1000);
+    QProcess korvex;
+    korvex.setProcessEnvironment(home.Environment);
+    korvex.start(kKorvex, {QStringLiteral("-login"), QStringLiteral("Bench")});
+    korvex.write("pw\n");
+    korvex.waitForBytesWritten(kTimeoutMs);
+    korvex.closeWriteChannel();
+    TTraceReader trace(korvex);
+    if (trace.WaitFor("main-window-shown") < 0) {
+        state.SkipWithError("korvex did not log on");
+        return;
+    }
+    const TBrowserPage page(home.Environment, false);
+    if (page.Window().isEmpty()) {
+        state.SkipWithError("the browser did not show the page");
+        return;
+    }
+    kv::TX11Windows windows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Tool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), page.Window()});
+        // A fresh page each round, its login field focused.
+        Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("F5")});
+        QElapsedTimer settle;
+        settle.start();
+        while (windows.Foreground().Caption != page.Title() && settle.elapsed() < 10000)
+            QThread::msleep(20);
+        QThread::msleep(1500);
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        QProcess::startDetached(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("super+a")});
+        while (!windows.Foreground().Caption.startsWith(QLatin1String("got:")) && clock.elapsed() < 15000)
+            QThread::msleep(5);
+        if (!windows.Foreground().Caption.startsWith(QLatin1String("got:"))) {
+            state.SkipWithError("the page was not filled");
+            break;
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        QThread::msleep(300);
+    }
+    korvex.kill();
+    korvex.waitForFinished(kTimeoutMs);
+}
+BENCHMARK(BM_HotKeyToFilledPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TypeText64(benchmark::State& state) {
     if (!HasDisplay() || !qApp) {

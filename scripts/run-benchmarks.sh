@@ -6,8 +6,8 @@ shopt -s nullglob
 for program in "$build"/bench/*Bench; do
     echo "== $(basename "$program")"
     case "$(basename "$program")" in
-    # Typing and hot keys need an X desktop of their own.
-    AutoFillBench) "$(dirname "$0")/with-test-desktop.sh" "$program" --benchmark_counters_tabular=true ;;
+    # Typing, hot keys and browsers need an X desktop of their own with the accessibility bus.
+    AutoFillBench) "$(dirname "$0")/with-test-desktop.sh" --a11y "$program" --benchmark_counters_tabular=true ;;
     *) "$program" --benchmark_counters_tabular=true ;;
     esac
 done
