@@ -93,4 +93,39 @@ TNodesArrayWithIndex FindAutoFillCandidates(const TKVTree& tree, const TAutoFill
     return found;
 }
 
+std::vector<TAutoFillExplanation> ExplainAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target) {
+    std::vector<TAutoFillExplanation> rows;
+    const QString text = target.Browser ? NormalizeURL(target.Url) : target.Caption;
+    for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id)) {
+        if (tree.Kind(id) != nkRecord || tree.IsInTrash(id))
+            continue;
+        const TAutoFillOptions& options = tree.AutoFill(id);
+        const QList<TAutoFillItem> items = UnpackAutoFillItems(options);
+        const bool single = options.AutoFillType != aftAutoFillDisabled;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            TAutoFillExplanation row;
+            row.Record = id;
+            row.Item = single ? 1 : int(i);
+            row.Entry = items[i];
+            row.Compared = text;
+            const TAutoFillType type = row.Entry.AutoFillType;
+            if (row.Entry.Unreadable)
+                row.Verdict = TAutoFillExplanation::avUnreadableItem;
+            else if (type != aftWindowCaption && type != aftURL)
+                row.Verdict = TAutoFillExplanation::avNeverMatched;
+            else if (type == aftWindowCaption && target.Browser)
+                row.Verdict = TAutoFillExplanation::avCaptionInBrowser;
+            else if (type == aftURL && !target.Browser)
+                row.Verdict = TAutoFillExplanation::avAddressOutsideBrowser;
+            else if (text.isEmpty())
+                row.Verdict = TAutoFillExplanation::avNoText;
+            else
+                row.Verdict = AutoFillItemMatches(row.Entry, text) ? TAutoFillExplanation::avMatched
+                                                                   : TAutoFillExplanation::avDiffers;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 } // namespace kv

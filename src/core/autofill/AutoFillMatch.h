@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace kv {
 
 // The window an auto-fill is meant for, as the desktop tells it.
@@ -36,5 +38,27 @@ bool AutoFillItemMatches(const TAutoFillItem& item, const QString& text);
 // normalised), elsewhere only caption items; dummy and disabled items never match. A record's
 // single item is reported with index 1, list items with their place in the list from 0.
 TNodesArrayWithIndex FindAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target);
+
+// Why one item did or did not apply to a window.
+struct TAutoFillExplanation {
+    enum TVerdict {
+        avMatched,
+        avCaptionInBrowser,      // a window-title item, and the window is a browser
+        avAddressOutsideBrowser, // an address item, and the window is no browser
+        avNeverMatched,          // an icon-bar or disabled item
+        avUnreadableItem,        // the stored item cannot be read
+        avNoText,                // the address (or caption) is empty: nothing matches it
+        avDiffers,               // compared, and different
+    };
+    TNodeId Record = kNoNode;
+    int Item = 0; // as FindAutoFillCandidates numbers it
+    TAutoFillItem Entry;
+    QString Compared; // the text the item's (normalised) target was compared with
+    TVerdict Verdict = avDiffers;
+};
+
+// Every item of every record outside the trashes with its verdict for the window, in the order
+// of FindAutoFillCandidates (whose candidates are exactly the avMatched ones).
+std::vector<TAutoFillExplanation> ExplainAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target);
 
 } // namespace kv

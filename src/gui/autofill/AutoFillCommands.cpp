@@ -7,6 +7,8 @@
 #include "core/util/ResourceFolder.h"
 #include "core/settings/Options.h"
 #include "core/tree/RecordEditRules.h"
+#include "core/tree/DefaultAutoFillScript.h"
+#include "gui/autofill/AutoFillWhyDialog.h"
 #include "gui/session/BringToFront.h"
 #include "gui/widgets/QXDialogs.h"
 #include "platform/Platform.h"
@@ -126,10 +128,8 @@ QString TAutoFillCommands::LastBrowserUrl() {
     return address.Result == TBrowserAddress::brRead ? address.Url : QString();
 }
 
-void TAutoFillCommands::TellUnreadableAddress(const TWindowInfo& window, const TBrowserAddress& address) {
-    if (FToldUnreadable)
-        return;
-    FToldUnreadable = true;
+bool TAutoFillCommands::TellUnreadableAddress(const TWindowInfo& window, const TBrowserAddress& address,
+                                              QString& problem) {
     QString browser = window.ClassName.isEmpty() ? window.Caption : window.ClassName;
     const bool chromium = IsChromiumFamily(window.ClassName);
     const char* key = "msgBrowserAddressNoBus";
@@ -147,19 +147,57 @@ void TAutoFillCommands::TellUnreadableAddress(const TWindowInfo& window, const T
         key = "msgBrowserAddressTimedOut";
         break;
     case TBrowserAddress::brRead:
-        return;
+        return false;
     }
     if (!FAccessibility.Available())
         key = "msgBrowserAddressNoBus";
     const QString text = MainText(key).arg(browser);
+    problem = text;
+    if (FToldUnreadable)
+        return false;
+    FToldUnreadable = true;
     // How to turn a Chromium-family browser's accessibility on is worth a page of its own.
     if (chromium && address.Result == TBrowserAddress::brNoAccessibility && !FToldChromium) {
         FToldChromium = true;
         if (QXDialogs::Question(text + QStringLiteral("\r\r") + MainText("msgOpenBrowserHelp"), nullptr))
             FPlatform.OpenUrl(BrowserHelpUrl(FPlatform.Folders().Resources));
-        return;
+        return false;
     }
-    QXDialogs::InformationOnTop(text);
+    return QXDialogs::InformationOnTopWithButton(text, MainText("strWhy"));
+}
+
+void TAutoFillCommands::ShowWhy(const TKVTree& tree, const TWindowInfo& window, const TAutoFillTarget& target,
+                                const QString& addressProblem) {
+    TfrmAutoFillWhy::TSetup setup;
+    setup.Window = window;
+    setup.Target = target;
+    setup.AddressProblem = addressProblem;
+    setup.Rows = ExplainAutoFillCandidates(tree, target);
+    const TNodeId focused = FocusedRecord ? FocusedRecord() : kNoNode;
+    if (tree.IsValid(focused) && tree.Kind(focused) == nkRecord && !tree.IsInTrash(focused))
+        setup.FocusedRecord = focused;
+    const TKVTree* shown = &tree;
+    setup.RecordPath = [this, shown](TNodeId record) {
+        const TKVTree* now = Tree ? Tree() : nullptr;
+        return now == shown && now->IsValid(record) ? QString::fromUtf8(now->PathOf(record)) : QString();
+    };
+    setup.DefaultScript = [this, shown](TNodeId record) {
+        const TKVTree* now = Tree ? Tree() : nullptr;
+        if (now != shown || !now->IsValid(record))
+            return QByteArray();
+        // The group's own default script, else the one its fields suggest.
+        const QByteArray groupScript = now->AutoFill(now->GroupOf(record)).Script;
+        if (!groupScript.isEmpty())
+            return groupScript;
+        const TGroupFields& fields = now->GroupFields(record);
+        return DefaultAutoFillScript(fields.Names, fields.Types);
+    };
+    setup.AddItem = [this, shown](TNodeId record, const TAutoFillItem& item) {
+        const TKVTree* now = Tree ? Tree() : nullptr;
+        return now == shown && AddItem && AddItem(record, item);
+    };
+    TfrmAutoFillWhy dialog(setup);
+    dialog.exec();
 }
 
 void TAutoFillCommands::Wait(int ms) {
@@ -259,14 +297,16 @@ void TAutoFillCommands::SmartAutoFill() {
     // The browser's address comes through the accessibility bus, from this window alone; an
     // address that cannot be read stays empty and matches no item.
     window.Browser = IsBrowserWindow(target.Caption, target.ClassName);
-    bool toldWhy = false;
+    bool told = false;
+    bool askedWhy = false;
+    QString addressProblem;
     if (window.Browser) {
         const TBrowserAddress address = FAccessibility.ReadBrowserAddress(target);
         if (address.Result == TBrowserAddress::brRead) {
             window.Url = address.Url;
         } else {
-            toldWhy = !FToldUnreadable;
-            TellUnreadableAddress(target, address);
+            told = !FToldUnreadable;
+            askedWhy = TellUnreadableAddress(target, address, addressProblem);
         }
         // The tree may have gone while the browser was asked.
         if (!Tree || Tree() != tree)
@@ -275,8 +315,10 @@ void TAutoFillCommands::SmartAutoFill() {
     TNodesArrayWithIndex candidates = target.IsValid() ? FindAutoFillCandidates(*tree, window) : TNodesArrayWithIndex();
 
     if (candidates.empty()) {
-        if (!toldWhy)
-            QXDialogs::InformationOnTop(MainText("msgNoRecordForAutoFill"));
+        if (!told)
+            askedWhy = QXDialogs::InformationOnTopWithButton(MainText("msgNoRecordForAutoFill"), MainText("strWhy"));
+        if (askedWhy && Tree && Tree() == tree)
+            ShowWhy(*tree, target, window, addressProblem);
         ActivateTarget(target.Id);
         return;
     }
@@ -314,12 +356,18 @@ void TAutoFillCommands::SmartAutoFill() {
             menu.addAction(caption.replace(QLatin1Char('&'), QStringLiteral("&&")))->setData(int(i));
         }
         menu.addSeparator();
+        QAction* why = menu.addAction(MainText("strWhy"));
         menu.addAction(MainText("strCancelAutoFill"));
         const QRect frame = target.Frame;
         const QPoint place(frame.left() + int(std::lround(frame.width() / 2.0)) - 50,
                            frame.top() + int(std::lround(frame.height() / 2.0)) - 25);
         QAction* picked = menu.exec(place);
         FMenu = nullptr;
+        if (picked == why && Tree && Tree() == tree) {
+            ShowWhy(*tree, target, window, addressProblem);
+            ActivateTarget(target.Id);
+            return;
+        }
         if (!picked || !picked->data().isValid() || !Tree || Tree() != tree)
             return;
         chosen = candidates[size_t(picked->data().toInt())];

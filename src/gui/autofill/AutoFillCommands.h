@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/autofill/AutoFillMatch.h"
 #include "core/autofill/AutoFillRun.h"
 #include "core/desktop/DesktopPorts.h"
 #include "core/tree/Tree.h"
@@ -33,6 +34,10 @@ public:
     // Asks for the master password when the account wants it before an auto-fill; true when
     // the run may go on.
     std::function<bool()> MasterPasswordQuestion;
+    // The "Why?" window's help: the record focused in the main window, and storing a new item
+    // for a record (true when it was stored).
+    std::function<TNodeId()> FocusedRecord;
+    std::function<bool(TNodeId record, const TAutoFillItem& item)> AddItem;
 
     // The "AutoFill" command: the record's first item into the window behind the main window
     // (the main window is minimised when it is in front).
@@ -69,8 +74,12 @@ private:
     void Report(TAutoFillRun result, bool fromCommand);
     // Brings a window of another program to the front and waits (briefly) until it has the focus.
     bool ActivateTarget(quint64 target);
-    // Says, once per log-on, why a browser's address could not be read.
-    void TellUnreadableAddress(const TWindowInfo& window, const TBrowserAddress& address);
+    // Says, once per log-on, why a browser's address could not be read; true when the user asked
+    // "Why?". `problem` gets the reason's text.
+    bool TellUnreadableAddress(const TWindowInfo& window, const TBrowserAddress& address, QString& problem);
+    // The "Why?" window for what smart auto-fill saw.
+    void ShowWhy(const TKVTree& tree, const TWindowInfo& window, const TAutoFillTarget& target,
+                 const QString& addressProblem);
 
     TPlatform& FPlatform;
     TClipboardPort& FClipboard;

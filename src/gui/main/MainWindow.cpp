@@ -117,6 +117,8 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
         return FSession && !FSession->IsLocked() && FOps ? FTree : nullptr;
     };
     FAutoFill->MasterPasswordQuestion = [this] { return AskMasterPassword(); };
+    FAutoFill->FocusedRecord = [this] { return FView->FocusedNode(); };
+    FAutoFill->AddItem = [this](TNodeId record, const TAutoFillItem& item) { return AddAutoFillItem(record, item); };
     FRecordActions->OnAutoFill = [this](TNodeId record) { FAutoFill->RunRecord(record); };
     FIconBarAutoFill = new TIconBarAutoFill(this);
 

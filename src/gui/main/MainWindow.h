@@ -27,6 +27,7 @@ class TAccountCommands;
 class TAutoFillCommands;
 class TIconBarAutoFill;
 struct TIconBarEntry;
+struct TAutoFillItem;
 class TFieldList;
 class TIconBarPage;
 class TMainToolbar;
@@ -146,6 +147,8 @@ private:
     void RunIconBarAutoFill(const TIconBarEntry& entry);
     // The icon bar's icons: the icon-bar items of the tree.
     void FillIconBar();
+    // The "Why?" window's new item, stored as the record editor stores one; true when stored.
+    bool AddAutoFillItem(TNodeId record, const TAutoFillItem& item);
     QString Text(const char* key) const;
 
     TMainContext FContext;

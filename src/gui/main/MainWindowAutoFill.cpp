@@ -7,6 +7,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
 #include "core/tree/RecordEditRules.h"
+#include "core/tree/TreeOperations.h"
 #include "gui/autofill/AutoFillCommands.h"
 #include "gui/autofill/IconBarAutoFill.h"
 #include "gui/main/IconBarPage.h"
@@ -25,6 +26,22 @@ constexpr int kDummyMessageWaitMs = 500;
 
 void TfrmMain::SmartAutoFill() {
     FAutoFill->SmartAutoFill();
+}
+
+bool TfrmMain::AddAutoFillItem(TNodeId record, const TAutoFillItem& item) {
+    if (!FOps || !FTree->IsValid(record) || FTree->Kind(record) != nkRecord)
+        return false;
+    // As the record editor does: the edit question first; the edit itself refuses read-only.
+    const TAskedFirst asked(*FOps);
+    if (!asked.Granted())
+        return false;
+    TUnmaskedEntry entry = FTree->Entry(record);
+    QList<TAutoFillItem> items = UnpackAutoFillItems(entry->AutoFill);
+    items.append(item);
+    entry.Edit().AutoFill = PackAutoFillItems(items, entry->AutoFill);
+    const TTreeResult result = FOps->EditRecord(record, *entry, {});
+    FinishEditor(result);
+    return result.Done();
 }
 
 void TfrmMain::FillIconBar() {

@@ -182,6 +182,27 @@ void Warning(const QString& text, QWidget* parent) {
     ShowBox(TDialogKind::dkWarning, text, parent);
 }
 
+bool InformationOnTopWithButton(const QString& text, const QString& button) {
+    TDialogAnswer answer;
+    if (TakeScripted(TDialogKind::dkInformation, ApplicationTitle(), text, answer))
+        return answer.Accepted;
+    QMessageBox box;
+    box.setWindowTitle(ApplicationTitle());
+    box.setText(text);
+    box.setIcon(QMessageBox::Information);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QPushButton* ok = box.addButton(ButtonText("strOK", "OK"), QMessageBox::AcceptRole);
+    QPushButton* extra = box.addButton(button, QMessageBox::ActionRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+    box.exec();
+    return box.clickedButton() == extra;
+}
+
 void InformationOnTop(const QString& text) {
     ShowBox(TDialogKind::dkInformation, text, nullptr, true);
 }

@@ -57,6 +57,8 @@ void Information(const QString& text, QWidget* parent = nullptr);
 // An information box that stays in front of every window, for a message about another
 // program's window (the program's own windows may be hidden).
 void InformationOnTop(const QString& text);
+// The same with a second button beside OK; true when that one was pressed (scripted: accepted).
+bool InformationOnTopWithButton(const QString& text, const QString& button);
 
 // A masked one-line prompt. Accepted when OK was pressed; Text is the typed text (also when
 // the biometric button, offered on request, ended the prompt).

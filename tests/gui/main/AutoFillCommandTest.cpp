@@ -4,6 +4,7 @@
 #include "gui/main/MainWindowFixture.h"
 
 #include "gui/autofill/AutoFillCommands.h"
+#include "gui/autofill/AutoFillWhyDialog.h"
 #include "gui/autofill/IconBarAutoFill.h"
 #include "gui/main/IconBarPage.h"
 #include "gui/main/MainActions.h"
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QPushButton>
 
 namespace kv {
 namespace {
@@ -111,6 +115,45 @@ TEST_F(AutoFillCommandTest, OtherWindowsGetTheirFieldSetAndAddUrlReadsTheBrowser
     FPlatform.FakeWindows.Front = {5, QStringLiteral("Bank log on"), QStringLiteral("zenity"), 4343, {}};
     FWindow->AutoFill().TrackForeground();
     EXPECT_EQ(FWindow->AutoFill().LastBrowserUrl(), QString()) << "the window used last is no browser";
+}
+
+TEST_F(AutoFillCommandTest, WhyExplainsTheItemsAndAddsOneForTheWindow) {
+    FPlatform.FakeWindows.Front = {9, QStringLiteral("Mail - Sign in"), QStringLiteral("zenity"), 0, {}};
+    Focus(N.Inbox);
+    QXDialogs::ScriptAnswer(true); // "Why?" in the no-record message
+    QStringList results;
+    // Smart auto-fill waits a moment first: the window is looked for until it is there.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* why = qobject_cast<TfrmAutoFillWhy*>(QApplication::activeModalWidget());
+        if (!why)
+            return;
+        poll.stop();
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOT"))
+            why->grab().save(qEnvironmentVariable("KV_SCREENSHOT") + QStringLiteral("/korvane-why.png"));
+        for (int i = 0; i < why->lvwItems->topLevelItemCount(); ++i)
+            results << why->lvwItems->topLevelItem(i)->text(0) + QLatin1Char('=') +
+                           why->lvwItems->topLevelItem(i)->text(3);
+        // The mail record takes an item for this window.
+        why->lvwItems->setCurrentItem(
+            why->lvwItems->findItems(QStringLiteral("Mail/Inbox"), Qt::MatchExactly).value(0));
+        why->btnAddItem->click();
+    });
+    poll.start();
+    FWindow->SmartAutoFill();
+    for (const char* row : {"Web/Bank=does not match", "Web/Bank=a web-page item is used only in a browser",
+                            "Web/Shops/Shop=icon-bar and disabled items are never matched"})
+        EXPECT_TRUE(results.contains(QLatin1String(row))) << row;
+    const QList<TAutoFillItem> items = UnpackAutoFillItems(FWindow->Tree().AutoFill(N.Inbox));
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.last().AutoFillType, aftWindowCaption);
+    EXPECT_EQ(items.last().Target, "Mail - Sign in");
+    EXPECT_EQ(items.last().Script, "%Login%{Tab}%Password%{Enter}");
+    // The window is now known: the next hot key fills it.
+    Sent().clear();
+    FWindow->SmartAutoFill();
+    EXPECT_EQ(Sent(), (QStringList{"text:mailuser", "key:Tab", "text:mail-pw", "key:Enter"}));
 }
 
 TEST_F(AutoFillCommandTest, IconBarHandsItsFilesToTheAddOnAndRunsOnItsMessage) {

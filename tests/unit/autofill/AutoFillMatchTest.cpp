@@ -78,3 +78,48 @@ TEST_F(AutoFillCandidatesTest, CaptionsAndAddressesSelectTheirItemsOnly) {
 
 } // namespace
 } // namespace kv
+
+namespace kv {
+namespace {
+
+// The explanation agrees with the search and says why each other item was left out.
+TEST(AutoFillExplanationTest, VerdictsAgreeWithTheCandidates) {
+    TKVTree tree;
+    const TNodeId group = kvtest::AddTestGroup(tree, "Web", {{"Login", ftLogin}});
+    TPasswordEntry record;
+    record.Kind = nkRecord;
+    record.Name = "Bank";
+    record.AutoFill = PackAutoFillItems({{false, aftWindowCaption, "Bank", "%Login%"},
+                                         {true, aftURL, "https://*bank.example/*", "%Login%"},
+                                         {false, aftDummy, "bank.example", "%Login%"}});
+    const TNodeId bank = tree.InsertNode(group, -1, record);
+    using E = TAutoFillExplanation;
+    const struct {
+        TAutoFillTarget Target;
+        std::vector<E::TVerdict> Verdicts;
+    } cases[] = {
+        {{QStringLiteral("Bank"), false, {}}, {E::avMatched, E::avAddressOutsideBrowser, E::avNeverMatched}},
+        {{QStringLiteral("Bank"), true, QStringLiteral("https://www.bank.example/login")},
+         {E::avCaptionInBrowser, E::avMatched, E::avNeverMatched}},
+        {{QStringLiteral("Bank"), true, QString()}, {E::avCaptionInBrowser, E::avNoText, E::avNeverMatched}},
+        {{QStringLiteral("Shop"), false, {}}, {E::avDiffers, E::avAddressOutsideBrowser, E::avNeverMatched}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<E> rows = ExplainAutoFillCandidates(tree, c.Target);
+        ASSERT_EQ(rows.size(), c.Verdicts.size());
+        TNodesArrayWithIndex matched;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].Record, bank);
+            EXPECT_EQ(rows[i].Verdict, c.Verdicts[i]) << i;
+            if (rows[i].Verdict == E::avMatched)
+                matched.push_back({rows[i].Record, rows[i].Item});
+        }
+        const TNodesArrayWithIndex found = FindAutoFillCandidates(tree, c.Target);
+        ASSERT_EQ(found.size(), matched.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i].Index, matched[i].Index);
+    }
+}
+
+} // namespace
+} // namespace kv
