@@ -11,7 +11,7 @@ packages=(
     shared-mime-info desktop-file-utils xdg-utils
     # tests and benchmarks
     googletest libgmock-dev libbenchmark-dev xvfb openbox trayer x11-utils x11-xkb-utils x11-xserver-utils xdotool
-    xclip zenity dbus firefox-esr chromium
+    xclip zenity dbus firefox-esr chromium python3-pyatspi
     at-spi2-core poppler-utils imagemagick x11-apps gdb
     # sanitizer and fuzzing builds, formatting
     clang libfuzzer-14-dev libclang-rt-14-dev clang-format

@@ -204,6 +204,34 @@ TEST_F(BrowserAutoFillE2eTest, WildcardItemFillsChromium) {
     EXPECT_EQ(PageGot(), QStringLiteral("joe|") + kValue);
 }
 
+TEST_F(BrowserAutoFillE2eTest, TheRecordEditorTakesTheAddressOfTheBrowserUsedLast) {
+    ASSERT_EQ(
+        FDesktop.RunCli({QStringLiteral("add-group"), FAccount, QStringLiteral("Sites"), QStringLiteral("--field"),
+                         QStringLiteral("Login:login"), QStringLiteral("--field"), QStringLiteral("URL:url")},
+                        "pw\n"),
+        0);
+    QProcess* korvex = StartKorvex();
+    const QString page = StartFirefox(Page(QStringLiteral("login.html")), QStringLiteral("Test log-in"));
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(kvtest::Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), page}));
+    QThread::msleep(1500); // the program notes the browser in front
+    // A new record of "Sites" (the last group), and its address button.
+    const QString main = kvtest::WaitForWindow(korvex, QStringLiteral("Korvane - Demo"));
+    kvtest::PressKeys(main, {QStringLiteral("End"), QStringLiteral("Insert")});
+    ASSERT_TRUE(WaitFor([&] { return kvtest::ShownWindows(korvex).size() >= 2; }, 10000)) << "the record editor";
+    QThread::msleep(500);
+    QProcess press;
+    press.setProcessEnvironment(FDesktop.Environment());
+    press.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(KORVANE_E2E_HELPERS_DIR "/press-accessible.py"), QString::number(korvex->processId()),
+                 QStringLiteral("Take the address shown in the active browser"), QStringLiteral("3")});
+    ASSERT_TRUE(press.waitForFinished(30000));
+    const QString texts = QString::fromUtf8(press.readAllStandardOutput());
+    kvtest::Screenshot(QStringLiteral("browser-address-taken"));
+    EXPECT_TRUE(texts.split(QLatin1Char('\n')).contains(Page(QStringLiteral("login.html"))))
+        << texts.toStdString() << press.readAllStandardError().toStdString();
+}
+
 TEST_F(BrowserAutoFillE2eTest, AnAddressThatCannotBeReadMatchesNothingAndIsExplained) {
     // A window whose caption says Firefox, but which has no address bar.
     AddRecord(QStringLiteral("Everything"), QStringLiteral("*"), true);
