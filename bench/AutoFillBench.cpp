@@ -113,6 +113,15 @@ struct TAutoFillHome {
     }
 };
 
+// Starts korvex logged on to "Bench" (the password on standard input).
+void StartLoggedOn(QProcess& korvex, const TAutoFillHome& home) {
+    korvex.setProcessEnvironment(home.Environment);
+    korvex.start(kKorvex, {QStringLiteral("-login"), QStringLiteral("Bench")});
+    korvex.write("pw\n");
+    korvex.waitForBytesWritten(kTimeoutMs);
+    korvex.closeWriteChannel();
+}
+
 // korvex's trace lines as they arrive, with the time of arrival in milliseconds.
 class TTraceReader {
 public:
@@ -156,11 +165,7 @@ void BM_HotKeyToFirstKey(benchmark::State& state) {
     }
     const TAutoFillHome home(static_cast<int>(state.range(0)));
     QProcess korvex;
-    korvex.setProcessEnvironment(home.Environment);
-    korvex.start(kKorvex, {QStringLiteral("-login"), QStringLiteral("Bench")});
-    korvex.write("pw\n");
-    korvex.waitForBytesWritten(kTimeoutMs);
-    korvex.closeWriteChannel();
+    StartLoggedOn(korvex, home);
     TTraceReader trace(korvex);
     if (trace.WaitFor("main-window-shown") < 0) {
         state.SkipWithError("korvex did not log on");
@@ -315,11 +320,7 @@ void BM_HotKeyToFilledPage(benchmark::State& state) {
     }
     TAutoFillHome home(1000);
     QProcess korvex;
-    korvex.setProcessEnvironment(home.Environment);
-    korvex.start(kKorvex, {QStringLiteral("-login"), QStringLiteral("Bench")});
-    korvex.write("pw\n");
-    korvex.waitForBytesWritten(kTimeoutMs);
-    korvex.closeWriteChannel();
+    StartLoggedOn(korvex, home);
     TTraceReader trace(korvex);
     if (trace.WaitFor("main-window-shown") < 0) {
         state.SkipWithError("korvex did not log on");

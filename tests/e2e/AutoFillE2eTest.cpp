@@ -23,11 +23,8 @@ class AutoFillE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FAccount = FDesktop.CreateAccount(QStringLiteral("Demo"), "pw");
-        ASSERT_EQ(FDesktop.RunCli({QStringLiteral("add-group"), FAccount, QStringLiteral("Web"),
-                                   QStringLiteral("--field"), QStringLiteral("Login:login"), QStringLiteral("--field"),
-                                   QStringLiteral("Password:password")},
-                                  "pw\n"),
-                  0);
+        FDesktop.AddGroup(FAccount, QStringLiteral("Web"),
+                          {QStringLiteral("Login:login"), QStringLiteral("Password:password")});
     }
     void TearDown() override {
         for (auto& process : FTargets)
@@ -153,11 +150,8 @@ TEST_F(AutoFillE2eTest, SecureAutoFillSetsTheFieldThroughTheAccessibilityBus) {
 
 TEST_F(AutoFillE2eTest, WithoutSecureAutoFillTheTextIsTyped) {
     FAccount = FDesktop.CreateAccount(QStringLiteral("Typed"), "pw", "[AutoFill]\nUseSecureAutoFill=0\n");
-    ASSERT_EQ(
-        FDesktop.RunCli({QStringLiteral("add-group"), FAccount, QStringLiteral("Web"), QStringLiteral("--field"),
-                         QStringLiteral("Login:login"), QStringLiteral("--field"), QStringLiteral("Password:password")},
-                        "pw\n"),
-        0);
+    FDesktop.AddGroup(FAccount, QStringLiteral("Web"),
+                      {QStringLiteral("Login:login"), QStringLiteral("Password:password")});
     AddRecord(QStringLiteral("Bank"), QStringLiteral("joe"), QStringLiteral("pw"), QStringLiteral("Log on"));
     QProcess* korvex = FDesktop.Start({QStringLiteral("-login"), QStringLiteral("Typed")}, "pw\n");
     ASSERT_FALSE(kvtest::WaitForWindow(korvex, QStringLiteral("Korvane - Typed")).isEmpty());

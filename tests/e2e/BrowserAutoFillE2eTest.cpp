@@ -35,11 +35,8 @@ class BrowserAutoFillE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FAccount = FDesktop.CreateAccount(QStringLiteral("Demo"), "pw");
-        ASSERT_EQ(FDesktop.RunCli({QStringLiteral("add-group"), FAccount, QStringLiteral("Web"),
-                                   QStringLiteral("--field"), QStringLiteral("Login:login"), QStringLiteral("--field"),
-                                   QStringLiteral("Password:password")},
-                                  "pw\n"),
-                  0);
+        FDesktop.AddGroup(FAccount, QStringLiteral("Web"),
+                          {QStringLiteral("Login:login"), QStringLiteral("Password:password")});
         // A free port for the page server.
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -205,11 +202,7 @@ TEST_F(BrowserAutoFillE2eTest, WildcardItemFillsChromium) {
 }
 
 TEST_F(BrowserAutoFillE2eTest, TheRecordEditorTakesTheAddressOfTheBrowserUsedLast) {
-    ASSERT_EQ(
-        FDesktop.RunCli({QStringLiteral("add-group"), FAccount, QStringLiteral("Sites"), QStringLiteral("--field"),
-                         QStringLiteral("Login:login"), QStringLiteral("--field"), QStringLiteral("URL:url")},
-                        "pw\n"),
-        0);
+    FDesktop.AddGroup(FAccount, QStringLiteral("Sites"), {QStringLiteral("Login:login"), QStringLiteral("URL:url")});
     QProcess* korvex = StartKorvex();
     const QString page = StartFirefox(Page(QStringLiteral("login.html")), QStringLiteral("Test log-in"));
     ASSERT_FALSE(page.isEmpty());

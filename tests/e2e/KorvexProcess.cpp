@@ -149,6 +149,13 @@ QString TKorvexDesktop::CreateAccount(const QString& name, const QByteArray& pas
     return file;
 }
 
+void TKorvexDesktop::AddGroup(const QString& account, const QString& name, const QStringList& fields) {
+    QStringList arguments = {QStringLiteral("add-group"), account, name};
+    for (const QString& field : fields)
+        arguments << QStringLiteral("--field") << field;
+    EXPECT_EQ(RunCli(arguments, "pw\n"), 0);
+}
+
 QProcess* TKorvexDesktop::Start(const QStringList& arguments, const QByteArray& input) {
     auto* process = new QProcess;
     FProcesses.append(process);

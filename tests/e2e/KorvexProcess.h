@@ -67,6 +67,10 @@ public:
     // and appends `settings` to its settings file; its path. Fails the test when it cannot.
     QString CreateAccount(const QString& name, const QByteArray& password, const QByteArray& settings = QByteArray());
 
+    // Adds the group `name` with the fields "Login:login", "Password:password" and the like
+    // to the account; fails the test when it cannot.
+    void AddGroup(const QString& account, const QString& name, const QStringList& fields);
+
     // Starts korvex with `arguments`; a non-null `input` is written to its standard input, which
     // is then closed. Its error output goes to the test's; the test's end kills it if it is
     // still running.

@@ -73,58 +73,61 @@ bool AutoFillItemMatches(const TAutoFillItem& item, const QString& text) {
     return target.compare(text, Qt::CaseInsensitive) == 0;
 }
 
-TNodesArrayWithIndex FindAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target) {
-    TNodesArrayWithIndex found;
-    const TAutoFillType wanted = target.Browser ? aftURL : aftWindowCaption;
-    const QString text = target.Browser ? NormalizeURL(target.Url) : target.Caption;
+namespace {
+
+// Calls `visit` for every item of every record outside the trashes, in tree order, with the
+// item's number as candidates carry it (1 for a single item, else its place in the list).
+template <typename TVisit>
+void ForEachItem(const TKVTree& tree, TVisit&& visit) {
     for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id)) {
         if (tree.Kind(id) != nkRecord || tree.IsInTrash(id))
             continue;
         const TAutoFillOptions& options = tree.AutoFill(id);
         const QList<TAutoFillItem> items = UnpackAutoFillItems(options);
         const bool single = options.AutoFillType != aftAutoFillDisabled;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const TAutoFillItem& item = items[i];
-            if (item.Unreadable || item.AutoFillType != wanted || !AutoFillItemMatches(item, text))
-                continue;
-            found.push_back({id, single ? 1 : int(i)});
-        }
+        for (qsizetype i = 0; i < items.size(); ++i)
+            visit(id, single ? 1 : int(i), items[i]);
     }
+}
+
+// The text the window's items are compared with: its caption, or in a browser its address.
+QString ComparedText(const TAutoFillTarget& target) {
+    return target.Browser ? NormalizeURL(target.Url) : target.Caption;
+}
+
+} // namespace
+
+TNodesArrayWithIndex FindAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target) {
+    TNodesArrayWithIndex found;
+    const TAutoFillType wanted = target.Browser ? aftURL : aftWindowCaption;
+    const QString text = ComparedText(target);
+    ForEachItem(tree, [&](TNodeId record, int index, const TAutoFillItem& item) {
+        if (!item.Unreadable && item.AutoFillType == wanted && AutoFillItemMatches(item, text))
+            found.push_back({record, index});
+    });
     return found;
 }
 
 std::vector<TAutoFillExplanation> ExplainAutoFillCandidates(const TKVTree& tree, const TAutoFillTarget& target) {
     std::vector<TAutoFillExplanation> rows;
-    const QString text = target.Browser ? NormalizeURL(target.Url) : target.Caption;
-    for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id)) {
-        if (tree.Kind(id) != nkRecord || tree.IsInTrash(id))
-            continue;
-        const TAutoFillOptions& options = tree.AutoFill(id);
-        const QList<TAutoFillItem> items = UnpackAutoFillItems(options);
-        const bool single = options.AutoFillType != aftAutoFillDisabled;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            TAutoFillExplanation row;
-            row.Record = id;
-            row.Item = single ? 1 : int(i);
-            row.Entry = items[i];
-            row.Compared = text;
-            const TAutoFillType type = row.Entry.AutoFillType;
-            if (row.Entry.Unreadable)
-                row.Verdict = TAutoFillExplanation::avUnreadableItem;
-            else if (type != aftWindowCaption && type != aftURL)
-                row.Verdict = TAutoFillExplanation::avNeverMatched;
-            else if (type == aftWindowCaption && target.Browser)
-                row.Verdict = TAutoFillExplanation::avCaptionInBrowser;
-            else if (type == aftURL && !target.Browser)
-                row.Verdict = TAutoFillExplanation::avAddressOutsideBrowser;
-            else if (text.isEmpty())
-                row.Verdict = TAutoFillExplanation::avNoText;
-            else
-                row.Verdict = AutoFillItemMatches(row.Entry, text) ? TAutoFillExplanation::avMatched
-                                                                   : TAutoFillExplanation::avDiffers;
-            rows.push_back(row);
-        }
-    }
+    const QString text = ComparedText(target);
+    ForEachItem(tree, [&](TNodeId record, int index, const TAutoFillItem& item) {
+        TAutoFillExplanation row{record, index, item, text, TAutoFillExplanation::avDiffers};
+        const TAutoFillType type = item.AutoFillType;
+        if (item.Unreadable)
+            row.Verdict = TAutoFillExplanation::avUnreadableItem;
+        else if (type != aftWindowCaption && type != aftURL)
+            row.Verdict = TAutoFillExplanation::avNeverMatched;
+        else if (type == aftWindowCaption && target.Browser)
+            row.Verdict = TAutoFillExplanation::avCaptionInBrowser;
+        else if (type == aftURL && !target.Browser)
+            row.Verdict = TAutoFillExplanation::avAddressOutsideBrowser;
+        else if (text.isEmpty())
+            row.Verdict = TAutoFillExplanation::avNoText;
+        else if (AutoFillItemMatches(item, text))
+            row.Verdict = TAutoFillExplanation::avMatched;
+        rows.push_back(row);
+    });
     return rows;
 }
 

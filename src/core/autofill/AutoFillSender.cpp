@@ -40,6 +40,13 @@ bool TPortAutoFillDesktop::PasteText(const QString& text) {
     if (text.isEmpty())
         return true;
     QString saved = FClipboard.Text();
+    const auto giveBack = [this, &saved] {
+        if (saved.isEmpty())
+            FClipboard.Clear();
+        else
+            FClipboard.SetText(saved);
+        WipeText(saved);
+    };
     FClipboard.SetText(text);
     QString placed = FClipboard.Text();
     const bool onClipboard = placed == text;
@@ -48,21 +55,13 @@ bool TPortAutoFillDesktop::PasteText(const QString& text) {
     if (onClipboard)
         FirstSend();
     if (!onClipboard || !TargetInFront() || !FKeys.PressPaste()) {
-        if (saved.isEmpty())
-            FClipboard.Clear();
-        else
-            FClipboard.SetText(saved);
-        WipeText(saved);
+        giveBack();
         return false;
     }
     // The target asks for the text only when it handles Ctrl+V; it must get it before the
     // clipboard's own text comes back.
     Wait(kPasteFetchMs);
-    if (saved.isEmpty())
-        FClipboard.Clear();
-    else
-        FClipboard.SetText(saved);
-    WipeText(saved);
+    giveBack();
     return true;
 }
 
