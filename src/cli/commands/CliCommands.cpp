@@ -2,6 +2,7 @@
 
 #include "commands/AccountsCommand.h"
 #include "commands/AnalyzeCommand.h"
+#include "commands/BackupCommands.h"
 #include "commands/CreateCommand.h"
 #include "commands/GenerateCommand.h"
 #include "commands/GroupCommands.h"
@@ -47,6 +48,9 @@ const std::vector<TCliCommand>& CliCommands() {
     static const std::vector<TCliCommand> commands = {
         {"create", {"FILE.pwd [--method NAME] [--type standard] [--hint TEXT]"}, false, TCreateCommand::Run},
         {"info", {"FILE.pwd [--verify]"}, false, TInfoCommand::Run},
+        {"backups", {"FILE.pwd"}, false, TBackupCommands::List},
+        {"restore-backup", {"FILE.pwd BACKUP"}, true, TBackupCommands::Restore},
+        {"passwd", {"FILE.pwd"}, true, TBackupCommands::ChangePassword},
         {"options", {"FILE.pwd [--get SECTION/KEY] [--set SECTION/KEY=VALUE]"}, true, TOptionsCommand::Run},
         {"plugins", {""}, false, TPluginsCommand::Run},
         {"accounts", {""}, false, TAccountsCommand::Run},

@@ -1,5 +1,6 @@
 #include "commands/CliCommon.h"
 
+#include "core/settings/Language.h"
 #include "core/util/ResourceFolder.h"
 #include "core/util/SecureMemory.h"
 
@@ -126,6 +127,26 @@ QByteArray ReadPassword(const QString& prompt, bool confirm) {
             Fail(esRefused, QStringLiteral("the two passwords differ"));
         }
     }
+    return password;
+}
+
+QByteArray ReadNewPassword() {
+    QByteArray password, again;
+    if (!isatty(STDIN_FILENO)) {
+        password = ReadLineFromPipe();
+        again = ReadLineFromPipe();
+    } else {
+        password = AskWithoutEcho(QStringLiteral("New master password: "));
+        again = AskWithoutEcho(QStringLiteral("Repeat the new master password: "));
+    }
+    const bool same = again == password;
+    WipeBytes(again);
+    if (!same) {
+        WipeBytes(password);
+        Fail(esRefused, GetText(QStringLiteral("frmChangePassword"), QStringLiteral("msgPasswordNotConfirmed")));
+    }
+    if (password.isEmpty())
+        Fail(esRefused, GetText(QStringLiteral("frmChangePassword"), QStringLiteral("msgPasswordBlank")));
     return password;
 }
 

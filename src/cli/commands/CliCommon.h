@@ -63,6 +63,10 @@ double WaitSeconds(const TArguments& args);
 QByteArray ReadPassword(const QString& prompt, bool confirm);
 
 // The folder the encryption plug-ins are loaded from.
+// A new master password and its repetition: two lines of standard input when it is not a
+// terminal, else asked twice without echo. Ends the command when they differ or are empty.
+QByteArray ReadNewPassword();
+
 QString PluginFolder();
 
 } // namespace kv::cli

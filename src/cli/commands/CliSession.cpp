@@ -16,10 +16,10 @@
 #include <memory>
 
 namespace kv::cli {
-namespace {
+namespace {} // namespace
 
 // The English text of a log-on refusal, with its arguments in place of %1, %2 ...
-QString LogonText(const char* key, const QStringList& arguments = {}) {
+QString LogonText(const char* key, const QStringList& arguments) {
     QString text = GetText(QStringLiteral("frmLogin"), QLatin1String(key));
     if (text.startsWith(QLatin1String("#__ERROR__#")))
         return QLatin1String(key);
@@ -27,6 +27,8 @@ QString LogonText(const char* key, const QStringList& arguments = {}) {
         text.replace(QStringLiteral("%%1").arg(i + 1), arguments[i]);
     return text;
 }
+
+namespace {
 
 // How often a waiting writer tries the lock again.
 constexpr int kLockRetryMs = 20;

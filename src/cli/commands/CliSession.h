@@ -26,6 +26,9 @@ struct TAccountUse {
     static TAccountUse Writing(double waitSeconds) { return {true, waitSeconds}; }
 };
 
+// The English text of a log-on refusal ("frmLogin"), with its arguments in place of %1, %2 ...
+QString LogonText(const char* key, const QStringList& arguments = {});
+
 // Takes the exclusive lock on the account file `file` for a command that changes it, trying
 // again until `waitSeconds` have passed. Refuses (3) when the folder is read-only, or with
 // "\"FILE\" is in use by another program" when another program still holds a lock.
@@ -43,6 +46,8 @@ public:
     const TFolders& Folders() const { return FFolders; }
     TKVTree& Tree() { return FSession.Tree(); }
     TTreeOperations& Ops() { return FSession.Ops(); }
+    TAccountSession& Session() { return FSession; }
+    TOpenAccount& Account() { return FAccount; }
     TStoreKey StoreKey() { return FSession.StoreKey(); }
 
     // The item at "Group/Folder/Name"; a missing one ends the command (3).

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/storage/AccountChecks.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kv {
+
+class TPluginHost;
+
+// One backup of an account as the restore dialog and the command line list it.
+struct TBackupEntry {
+    QString Path;
+    QString DateText; // "2008.03.03 09-05-07": the part between the parentheses, "_" as a blank
+    qint64 Size = 0;
+};
+
+// The account's backups in `folder`, the newest first.
+QList<TBackupEntry> AccountBackups(const QString& folder, const QString& accountName);
+
+// The date part of a backup's name, "_" replaced by a blank; empty when it has none.
+QString BackupDateText(const QString& fileName);
+
+// How putting a backup back went.
+struct TRestoreOutcome {
+    // The checks of an opening, run on the backup with the given password; nothing is moved
+    // unless they pass.
+    TOpenCheckResult Check;
+    bool Restored = false;
+    // Where the account file that was replaced went (empty when there was none).
+    QString MovedAside;
+    // A failed move: the system's text; the files are as they were.
+    QString Error;
+};
+
+// Puts `backup` back as `accountFile`. The backup first passes every check of an opening with
+// `password` (a file of a newer version only when `askOpenNewer` agrees). Then the account file,
+// when there is one, moves into the backup's folder under a new dated name (as of `now`; a name
+// already taken refuses the restore), and the backup takes the account file's name; when that
+// second move fails the first is undone. The caller holds no lock of its own on the account
+// file meanwhile, or holds it through the moves (advisory locks do not stop a rename).
+TRestoreOutcome RestoreBackup(TPluginHost& plugins, const QString& accountFile, const QString& backup,
+                              const QByteArray& password, const QDateTime& now,
+                              const std::function<bool()>& askOpenNewer = {});
+
+} // namespace kv
