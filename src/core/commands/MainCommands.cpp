@@ -77,7 +77,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actShowChangeLanguaheDlg", "&Language", kNoHotKey, "", true},
     {"actUpdateAutoLoginPassword", "&Update the automatic log-on password", kNoHotKey, "", true},
     {"actUpdateBiometricPassword", "Update the &biometric password", kNoHotKey, "", false},
-    {"actChangeMasterPassword", "Change the &master password...", kNoHotKey, "", false},
+    {"actChangeMasterPassword", "Change the &master password...", kNoHotKey, "", true},
     {"actChangePasswordHint", "Change the &hint...", kNoHotKey, "", true},
     {"actShowHelp", "&Help contents", kNoHotKey, "F1", true},
     {"actSupport", "&Support", kNoHotKey, "", true},

@@ -168,8 +168,11 @@ void TAccountCommands::ChangeMasterPassword() {
     std::optional<QByteArray> password = AskNewMasterPassword();
     if (!password)
         return;
-    SwitchPassword(*password);
+    const bool changed = SwitchPassword(*password);
     WipeBytes(*password);
+    if (changed)
+        QXDialogs::Information(GetText(QStringLiteral("frmChangePassword"), QStringLiteral("msgPasswordApplyed")),
+                               FParent);
 }
 
 void TAccountCommands::UpdateAutoLoginPassword() {

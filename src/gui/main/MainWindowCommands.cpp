@@ -9,6 +9,7 @@
 #include "core/storage/OpenAccount.h"
 #include "core/tree/Payload.h"
 #include "gui/autofill/AutoFillCommands.h"
+#include "gui/dialogs/ChangePasswordDialog.h"
 #include "gui/main/AboutBox.h"
 #include "gui/main/AccountCommands.h"
 #include "gui/main/FieldList.h"
@@ -180,6 +181,13 @@ void TfrmMain::ConnectViewCommands() {
 void TfrmMain::ConnectAccountCommands() {
     TAccountCommands& account = *FAccountCommands;
     account.AskMasterPassword = [this] { return AskMasterPassword(); };
+    account.AskNewMasterPassword = [this]() -> std::optional<QByteArray> {
+        TfrmChangePassword dialog(
+            [this](const QByteArray& password) { return password == FContext.Account.Password(); }, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.NewPassword();
+    };
     account.CopySecret = [this](const QString& text) {
         FClipboard->PutText(text, FContext.Options.ClipBoardClearInterval);
     };

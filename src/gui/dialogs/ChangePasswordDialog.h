@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+
+#include <functional>
+
+class QPushButton;
+
+namespace kv {
+
+class TStealthEdit;
+
+// "New password": the old master password, the new one and its confirmation, checked on OK in
+// this order: the old one is the account's, the confirmation is the same, the new one is not
+// empty.
+class TfrmChangePassword : public QDialog {
+    Q_OBJECT
+public:
+    // `isCurrent` says whether a password is the open account's.
+    explicit TfrmChangePassword(std::function<bool(const QByteArray&)> isCurrent, QWidget* parent = nullptr);
+    ~TfrmChangePassword() override;
+
+    // The new password (after OK); the caller wipes it.
+    QByteArray NewPassword() const;
+
+    TStealthEdit* edtOldPassword;
+    TStealthEdit* edtNewPassword;
+    TStealthEdit* edtConfirmation;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+
+private:
+    void OkClicked();
+    std::function<bool(const QByteArray&)> FIsCurrent;
+};
+
+} // namespace kv
