@@ -51,7 +51,10 @@ QString ItemText(const TAutoFillItem& item) {
                            : item.AutoFillType == aftURL         ? "page"
                            : item.AutoFillType == aftDummy       ? "icon bar"
                                                                  : "disabled";
-    QString text = Text(kind, fallback) + QStringLiteral(": ") + QString::fromUtf8(item.Target);
+    // A group's inherited default names no window at all.
+    const QString target = QString::fromUtf8(item.Target).trimmed();
+    QString text = Text(kind, fallback) + QStringLiteral(": ") +
+                   (target.isEmpty() ? Text("strNoTarget", "(no window or page named)") : target);
     if (item.UseWildcards)
         text += QStringLiteral(" (") + Text("strWildcards", "wildcards") + QLatin1Char(')');
     return text;
