@@ -1,3 +1,4 @@
+#include "core/storage/BackupRestore.h"
 #include "core/storage/Backups.h"
 
 #include "core/util/AtomicFile.h"
@@ -42,6 +43,11 @@ TEST(BackupsTest, RecognisesAnAccountsBackups) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsBackupOf(QString::fromUtf8(c.file), QStringLiteral("Home")), c.isBackup) << c.file;
+    // Accounts whose names share a prefix keep their backups apart.
+    EXPECT_FALSE(IsBackupOf(QStringLiteral("Home (old) (2008.03.03_09-05-07).~pwd"), QStringLiteral("Home")));
+    EXPECT_TRUE(IsBackupOf(QStringLiteral("Home (old) (2008.03.03_09-05-07).~pwd"), QStringLiteral("Home (old)")));
+    EXPECT_EQ(BackupDateText(QStringLiteral("Home (old) (2008.03.03_09-05-07).~pwd")),
+              QStringLiteral("2008.03.03 09-05-07"));
 }
 
 class BackupsFolderTest : public ::testing::Test {
