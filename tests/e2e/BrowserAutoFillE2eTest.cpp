@@ -2,6 +2,8 @@
 // from 127.0.0.1 in Firefox ESR and in Chromium, an item with the page's address, Super+A; the
 // page takes the values through its input events and shows what it got in its title.
 #include "e2e/KorvexProcess.h"
+#include "platform/linux/AtspiAccess.h"
+#include "platform/linux/X11Windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,9 +147,20 @@ protected:
 
     // Brings the window to the front, gives the browser a moment to put it on the bus, presses
     // the hot key.
-    static void HotKeyIn(const QString& window) {
+    // Brings the window to the front and presses the hot key once the browser has put the window
+    // on the bus (its address can be read), which takes a moment after it appears.
+    static void HotKeyIn(const QString& window, bool browser = true) {
         EXPECT_TRUE(kvtest::Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
-        QThread::msleep(1500);
+        if (browser) {
+            kv::TX11Windows windows;
+            kv::TAtspiAccess access;
+            EXPECT_TRUE(WaitFor(
+                [&] { return access.ReadBrowserAddress(windows.Foreground()).Result == kv::TBrowserAddress::brRead; },
+                30000, 200))
+                << "the browser window reaches the accessibility bus";
+        } else {
+            QThread::msleep(1500);
+        }
         EXPECT_TRUE(kvtest::Xdotool({QStringLiteral("key"), QStringLiteral("super+a")}));
     }
 
@@ -232,7 +245,7 @@ TEST_F(BrowserAutoFillE2eTest, AnAddressThatCannotBeReadMatchesNothingAndIsExpla
     QProcess* target = Start(QStringLiteral(KORVANE_TYPE_TARGET), {QStringLiteral("Sign in — Mozilla Firefox")});
     const QString window = kvtest::WaitForWindow(target, QStringLiteral("Sign in — Mozilla Firefox"));
     ASSERT_FALSE(window.isEmpty());
-    HotKeyIn(window);
+    HotKeyIn(window, false);
     const QString message = kvtest::WaitForWindow(korvex, QStringLiteral("Korvane"), 15000);
     ASSERT_FALSE(message.isEmpty());
     kvtest::Screenshot(QStringLiteral("browser-address-unreadable"));
