@@ -311,7 +311,7 @@ TEST_F(LoginDialogTest, ShowImageIsStoredInTheGlobalOptions) {
     TGlobalOptions stored(FFolders);
     stored.Load(FFolders.GlobalSettingsFile());
     EXPECT_TRUE(stored.ShowImageOnLoginScreen);
-    for (const char* later : {"itmRestoreFromBackUp", "itmInstallOnRemovableDevice", "itmGlobalOptions"})
+    for (const char* later : {"itmInstallOnRemovableDevice", "itmGlobalOptions"})
         EXPECT_FALSE(Child<QAction>(dialog, later)->isEnabled()) << later;
 }
 

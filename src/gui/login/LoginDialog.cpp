@@ -5,10 +5,13 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
 #include "core/settings/OpenAccountSetup.h"
+#include "core/settings/StorageSettings.h"
+#include "core/storage/BackupRestore.h"
 #include "core/settings/HelpLinks.h"
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/util/SecureMemory.h"
+#include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/main/HelpCommands.h"
 #include "gui/widgets/QXDialogs.h"
 #include "core/util/Trace.h"
@@ -22,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
@@ -181,7 +185,7 @@ void TfrmLogin::BuildMoreMenu() {
     addExisting->setVisible(!portable);
     FDeleteAccount = add("itmDeleteAccountFromList", "Delete selected account from list", true);
     FDeleteAccount->setVisible(!portable);
-    add("itmRestoreFromBackUp", "Restore from backup...", false);
+    QAction* restore = add("itmRestoreFromBackUp", "Restore from backup...", true);
     add("itmInstallOnRemovableDevice", "Install on Removable Device...", false)->setVisible(!portable);
     FMoreMenu->addSeparator();
     add("itmGlobalOptions", "Global options...", false);
@@ -201,6 +205,7 @@ void TfrmLogin::BuildMoreMenu() {
     });
     connect(addExisting, &QAction::triggered, this, &TfrmLogin::AddExistingAccountClicked);
     connect(FDeleteAccount, &QAction::triggered, this, &TfrmLogin::DeleteAccountClicked);
+    connect(restore, &QAction::triggered, this, &TfrmLogin::RestoreFromBackupClicked);
     connect(FShowImage, &QAction::toggled, this, &TfrmLogin::ShowImageToggled);
     connect(help, &QAction::triggered, this, &TfrmLogin::HelpClicked);
     connect(FMore, &QPushButton::clicked, this, [this] {
@@ -321,6 +326,53 @@ void TfrmLogin::UpdateControls() {
     FOk->setEnabled(LogonOkEnabled(FAccountBox->currentText(), FPassword->Pass()));
     FHintButton->setVisible(FAccountBox->currentIndex() >= 0);
     FDeleteAccount->setEnabled(FAccountBox->currentIndex() >= 0);
+}
+
+void TfrmLogin::RestoreFromBackupClicked() {
+    TfrmRestoreBackUp::TSetup setup;
+    setup.Names = FAccounts.Names;
+    setup.Files = FAccounts.Paths;
+    setup.Preselected = FAccountBox->currentText();
+    setup.BackupFolder = [this](const QString& file) {
+        TOpenAccount account;
+        account.SetFolder(QFileInfo(file).absolutePath());
+        account.SetName(QFileInfo(file).completeBaseName());
+        TOptions options(FContext.Folders);
+        options.Load(account.SettingsFile());
+        return BackupPolicyFrom(options, FContext.Folders).Folder;
+    };
+    QString restoredFile;
+    QByteArray restoredPassword;
+    setup.Restore = [&](const QString& file, const QString& backup, const QByteArray& password) {
+        const TRestoreOutcome outcome =
+            RestoreBackup(FContext.Plugins, file, backup, password, QDateTime::currentDateTime(), [this] {
+                return QXDialogs::WarningQuestion(LoginText(QStringLiteral("msgAccountCreatedInNewVersion")), this);
+            });
+        if (outcome.Check.Result != TOpenCheck::ocOk) {
+            if (!outcome.Check.MessageKey().isEmpty())
+                QXDialogs::Error(LoginText(outcome.Check.MessageKey()), this);
+            return false;
+        }
+        if (!outcome.Restored) {
+            QString text = GetText(QStringLiteral("frmRestoreBackUp"), QStringLiteral("msgBackFileNotExists"));
+            if (!outcome.Error.isEmpty())
+                text += QStringLiteral("\r") + outcome.Error;
+            QXDialogs::Error(text, this);
+            return false;
+        }
+        restoredFile = file;
+        restoredPassword = password;
+        return true;
+    };
+    if (!TfrmRestoreBackUp::Run(setup, this))
+        return;
+    // The log-on goes on with the restored account and the backup's password.
+    const qsizetype index = FAccounts.Paths.indexOf(restoredFile);
+    if (index >= 0)
+        FAccountBox->setCurrentIndex(int(index));
+    FPassword->SetPass(QString::fromUtf8(restoredPassword));
+    WipeBytes(restoredPassword);
+    OkClicked();
 }
 
 void TfrmLogin::OkClicked() {

@@ -76,6 +76,8 @@ private:
     void CreateAccountClicked();
     void AddExistingAccountClicked();
     void DeleteAccountClicked();
+    // "Restore from backup...": the backup put back, then the log-on goes on with it.
+    void RestoreFromBackupClicked();
     void HelpClicked();
     void TrayClicked();
     void TrayFirstItemClicked();

@@ -1,0 +1,139 @@
+#include "gui/dialogs/RestoreBackupDialog.h"
+
+#include "core/settings/Language.h"
+#include "core/storage/BackupRestore.h"
+#include "core/util/SecureMemory.h"
+#include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/StealthEdit.h"
+#include "gui/widgets/TranslateForm.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kv {
+namespace {
+
+QString Text(const char* key) {
+    return GetText(QStringLiteral("frmRestoreBackUp"), QLatin1String(key));
+}
+
+} // namespace
+
+TfrmRestoreBackUp::TfrmRestoreBackUp(const TSetup& setup, QWidget* parent) : QDialog(parent), FSetup(setup) {
+    setObjectName(QStringLiteral("frmRestoreBackUp"));
+    setWindowTitle(QStringLiteral("Restore from backup"));
+
+    cbbAccounts = new QComboBox(this);
+    cbbAccounts->setObjectName(QStringLiteral("cbbAccounts"));
+    cbbAccounts->addItems(setup.Names);
+    const qsizetype preselected = setup.Names.indexOf(setup.Preselected);
+    cbbAccounts->setCurrentIndex(preselected >= 0 ? int(preselected) : 0);
+    auto* accountLabel = new QLabel(QStringLiteral("&Account:"), this);
+    accountLabel->setObjectName(QStringLiteral("lblAccount"));
+    accountLabel->setBuddy(cbbAccounts);
+
+    lvwBackups = new QTreeWidget(this);
+    lvwBackups->setObjectName(QStringLiteral("lvwBackups"));
+    lvwBackups->setRootIsDecorated(false);
+    lvwBackups->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Size")});
+    lvwBackups->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+
+    edtPassword = new TStealthEdit(this);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    auto* passwordLabel = new QLabel(QStringLiteral("&Password of the backup:"), this);
+    passwordLabel->setObjectName(QStringLiteral("lblPassword"));
+    passwordLabel->setBuddy(edtPassword);
+
+    btnRestore = new QPushButton(QStringLiteral("&Restore"), this);
+    btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    btnRestore->setDefault(true);
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmRestoreBackUp::RestoreClicked);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cbbAccounts, &QComboBox::currentIndexChanged, this, &TfrmRestoreBackUp::FillBackups);
+
+    auto* form = new QFormLayout;
+    form->addRow(accountLabel, cbbAccounts);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnRestore);
+    buttons->addWidget(btnClose);
+    auto* password = new QFormLayout;
+    password->addRow(passwordLabel, edtPassword);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(lvwBackups, 1);
+    layout->addLayout(password);
+    layout->addLayout(buttons);
+    TranslateForm(this);
+    lvwBackups->setHeaderLabels({Text("strColDate").isEmpty() ? QStringLiteral("Date") : Text("strColDate"),
+                                 Text("strColSize").isEmpty() ? QStringLiteral("Size") : Text("strColSize")});
+    FillBackups();
+    resize(520, 380);
+}
+
+TfrmRestoreBackUp::~TfrmRestoreBackUp() {
+    edtPassword->Clear();
+}
+
+bool TfrmRestoreBackUp::Run(const TSetup& setup, QWidget* parent) {
+    if (setup.Names.isEmpty()) {
+        QXDialogs::Warning(Text("msgNoAccountToLoad"), parent);
+        return false;
+    }
+    TfrmRestoreBackUp dialog(setup, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TfrmRestoreBackUp::FillBackups() {
+    lvwBackups->clear();
+    const int index = cbbAccounts->currentIndex();
+    if (index < 0 || index >= FSetup.Files.size() || !FSetup.BackupFolder)
+        return;
+    const QString file = FSetup.Files[index];
+    for (const TBackupEntry& backup : AccountBackups(FSetup.BackupFolder(file), QFileInfo(file).completeBaseName())) {
+        auto* row = new QTreeWidgetItem(lvwBackups, {backup.DateText, QString::number(backup.Size)});
+        row->setData(0, Qt::UserRole, backup.Path);
+        row->setData(1, Qt::UserRole, backup.Size);
+        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (lvwBackups->topLevelItemCount() > 0)
+        lvwBackups->setCurrentItem(lvwBackups->topLevelItem(0));
+}
+
+void TfrmRestoreBackUp::RestoreClicked() {
+    const QTreeWidgetItem* row = lvwBackups->currentItem();
+    if (!row) {
+        QXDialogs::Warning(Text("msgAccountNotSelected"), this);
+        return;
+    }
+    if (edtPassword->Pass().isEmpty()) {
+        QXDialogs::Warning(Text("msgPasswordNotFound"), this);
+        return;
+    }
+    const QString file = FSetup.Files.value(cbbAccounts->currentIndex());
+    const QString backup = row->data(0, Qt::UserRole).toString();
+    QByteArray password = edtPassword->Pass().toUtf8();
+    bool done = false;
+    {
+        std::unique_ptr<QXDialogs::TWaitWindow> wait;
+        if (row->data(1, Qt::UserRole).toLongLong() > kWaitAboveBytes)
+            wait = QXDialogs::ShowWait(Text("msgWait"), this);
+        done = FSetup.Restore && FSetup.Restore(file, backup, password);
+    }
+    WipeBytes(password);
+    if (done)
+        accept();
+    else
+        FillBackups();
+}
+
+} // namespace kv
