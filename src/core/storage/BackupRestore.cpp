@@ -1,6 +1,7 @@
 #include "core/storage/BackupRestore.h"
 
 #include "core/storage/Backups.h"
+#include "core/util/AtomicFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,12 +13,33 @@
 namespace kv {
 namespace {
 
-// A rename that reports the system's reason.
-bool Move(const QString& from, const QString& to, QString& error) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+// Puts `source` at `target` in one step (a rename, or where they lie on different file systems
+// a synced copy beside the target renamed over it), and then lets `source` go.
+bool ReplaceWith(const QString& source, const QString& target, QString& error) {
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
-    error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    if (errno != EXDEV) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    QFile in(source);
+    TAtomicFile copy;
+    if (!in.open(QIODevice::ReadOnly) || !copy.Create(target)) {
+        error = in.isOpen() ? copy.ErrorText() : in.errorString();
+        return false;
+    }
+    while (!in.atEnd())
+        if (!copy.Write(in.read(1 << 20))) {
+            error = copy.ErrorText();
+            copy.Abort();
+            return false;
+        }
+    if (!copy.Commit()) {
+        error = copy.ErrorText();
+        return false;
+    }
+    QFile::remove(source);
+    return true;
 }
 
 bool SameBytes(const QString& first, const QString& second) {
@@ -59,27 +81,32 @@ TRestoreOutcome RestoreBackup(TPluginHost& plugins, const QString& accountFile, 
         return outcome;
     const QFileInfo account(accountFile);
     if (account.exists()) {
-        const QString aside =
-            QDir(QFileInfo(backup).absolutePath()).filePath(BackupFileName(account.completeBaseName(), now));
-        // A name taken already (a save in the same second) is kept: when it holds the account
-        // file's very bytes (a save's backup is a link to the file), the file is safe there;
-        // anything else is never overwritten and the restore is refused.
-        if (QFileInfo::exists(aside)) {
-            if (!SameBytes(accountFile, aside)) {
-                outcome.Error = QStringLiteral("\"%1\" exists already").arg(aside);
+        // The account file is kept as a backup of its own first (a link, or a copy), the way every
+        // save keeps one, so the account never goes missing on the way.
+        const QString folder = QFileInfo(backup).absolutePath();
+        const QString named = QDir(folder).filePath(BackupFileName(account.completeBaseName(), now));
+        // A name taken already (a save in the same second) holding other bytes is never
+        // overwritten: the restore is refused. Holding the file's very bytes, it keeps them.
+        if (QFileInfo::exists(named)) {
+            if (!SameBytes(accountFile, named)) {
+                outcome.Error = QStringLiteral("\"%1\" exists already").arg(named);
                 return outcome;
             }
         } else {
-            if (!Move(accountFile, aside, outcome.Error))
+            outcome.MovedAside = MakeBackup(accountFile, folder, now, [&outcome](const QString& text) {
+                outcome.Error = text;
+            });
+            if (outcome.MovedAside.isEmpty())
                 return outcome;
-            outcome.MovedAside = aside;
         }
     }
     QString error;
-    if (!Move(backup, accountFile, error)) {
+    if (!ReplaceWith(backup, accountFile, error)) {
         outcome.Error = error;
-        if (!outcome.MovedAside.isEmpty() && Move(outcome.MovedAside, accountFile, error))
-            outcome.MovedAside.clear();
+        // The account file is still in place: its extra copy goes again.
+        if (!outcome.MovedAside.isEmpty())
+            QFile::remove(outcome.MovedAside);
+        outcome.MovedAside.clear();
         return outcome;
     }
     outcome.Restored = QFileInfo::exists(accountFile);

@@ -31,7 +31,8 @@ struct TRestoreOutcome {
     // unless they pass.
     TOpenCheckResult Check;
     bool Restored = false;
-    // Where the account file that was replaced went (empty when there was none).
+    // The backup the replaced account file was kept as (empty when there was none, or when a
+    // backup of the same second already held its bytes).
     QString MovedAside;
     // A failed move: the system's text; the files are as they were.
     QString Error;
@@ -39,10 +40,10 @@ struct TRestoreOutcome {
 
 // Puts `backup` back as `accountFile`. The backup first passes every check of an opening with
 // `password` (a file of a newer version only when `askOpenNewer` agrees). Then the account file,
-// when there is one, moves into the backup's folder under a new dated name (as of `now`; a name
-// already taken refuses the restore), and the backup takes the account file's name; when that
-// second move fails the first is undone. The caller holds no lock of its own on the account
-// file meanwhile, or holds it through the moves (advisory locks do not stop a rename).
+// when there is one, is kept in the backup's folder under a new dated name (as of `now`; a name
+// already taken with other bytes refuses the restore), and the backup replaces the account file
+// in one step (across file systems: a synced copy renamed over it), so there is no moment without
+// an account file. On a failure the files are as they were. Advisory locks do not stop this.
 TRestoreOutcome RestoreBackup(TPluginHost& plugins, const QString& accountFile, const QString& backup,
                               const QByteArray& password, const QDateTime& now,
                               const std::function<bool()>& askOpenNewer = {});
