@@ -2,6 +2,8 @@
 
 #include "core/tree/WildcardMask.h"
 
+#include <iterator>
+
 namespace kv {
 namespace {
 
@@ -48,18 +50,33 @@ bool IsBrowserCaption(const QString& caption) {
     return false;
 }
 
+namespace {
+
+// Browsers by window class: first those built on Chromium, then the others.
+constexpr const char* kBrowserClasses[] = {
+    "chromium",       "chromium-browser", "google-chrome", "brave-browser", "vivaldi-stable",     "opera",
+    "microsoft-edge", "firefox",          "firefox-esr",   "epiphany",      "org.gnome.epiphany", "librewolf",
+    "falkon",         "konqueror",        "waterfox",
+};
+constexpr size_t kChromiumClasses = 7;
+
+bool ClassIn(const QString& className, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (className.compare(QLatin1String(kBrowserClasses[i]), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool IsBrowserWindow(const QString& caption, const QString& className) {
     // Browsers on Linux often show only the page's title in their caption; their window
     // class names them.
-    static const char* const kBrowserClasses[] = {
-        "firefox",       "firefox-esr",    "chromium",  "chromium-browser", "google-chrome",
-        "brave-browser", "vivaldi-stable", "opera",     "epiphany",         "org.gnome.epiphany",
-        "librewolf",     "falkon",         "konqueror", "microsoft-edge",   "waterfox",
-    };
-    for (const char* name : kBrowserClasses)
-        if (className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return true;
-    return IsBrowserCaption(caption);
+    return ClassIn(className, std::size(kBrowserClasses)) || IsBrowserCaption(caption);
+}
+
+bool IsChromiumFamily(const QString& className) {
+    return ClassIn(className, kChromiumClasses);
 }
 
 bool AutoFillItemMatches(const TAutoFillItem& item, const QString& text) {
@@ -104,6 +121,14 @@ TNodesArrayWithIndex FindAutoFillCandidates(const TKVTree& tree, const TAutoFill
     ForEachItem(tree, [&](TNodeId record, int index, const TAutoFillItem& item) {
         if (!item.Unreadable && item.AutoFillType == wanted && AutoFillItemMatches(item, text))
             found.push_back({record, index});
+    });
+    return found;
+}
+
+bool HasAddressItems(const TKVTree& tree) {
+    bool found = false;
+    ForEachItem(tree, [&found](TNodeId, int, const TAutoFillItem& item) {
+        found = found || (!item.Unreadable && item.AutoFillType == aftURL);
     });
     return found;
 }

@@ -27,6 +27,11 @@ bool IsBrowserCaption(const QString& caption);
 // Whether a window is a browser: by its caption, or by its window class (Firefox, Chromium,
 // Google Chrome, Brave, Vivaldi, Opera, Epiphany and others).
 bool IsBrowserWindow(const QString& caption, const QString& className);
+// Whether a window class is a browser built on Chromium, which shows its address bar to other
+// programs only with its accessibility switched on.
+bool IsChromiumFamily(const QString& className);
+// Whether any record outside the trashes has an address item.
+bool HasAddressItems(const TKVTree& tree);
 
 // Whether one item applies to `text` (a caption, or a normalised address): as a wildcard mask
 // when the item uses wildcards, else equal without regard to case. An empty text matches

@@ -93,9 +93,8 @@ TRestoreOutcome RestoreBackup(TPluginHost& plugins, const QString& accountFile, 
                 return outcome;
             }
         } else {
-            outcome.MovedAside = MakeBackup(accountFile, folder, now, [&outcome](const QString& text) {
-                outcome.Error = text;
-            });
+            outcome.MovedAside =
+                MakeBackup(accountFile, folder, now, [&outcome](const QString& text) { outcome.Error = text; });
             if (outcome.MovedAside.isEmpty())
                 return outcome;
         }

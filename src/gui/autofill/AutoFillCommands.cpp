@@ -62,35 +62,12 @@ QByteArray CandidateScript(const TKVTree& tree, const TNodeWithIndex& candidate)
     return candidate.Index >= 0 && candidate.Index < items.size() ? items[candidate.Index].Script : QByteArray();
 }
 
-// Browsers built on Chromium, which show their address bar on the accessibility bus only with
-// their accessibility switched on.
-bool IsChromiumFamily(const QString& className) {
-    static const char* const kClasses[] = {
-        "chromium", "chromium-browser", "google-chrome", "brave-browser", "vivaldi-stable", "opera", "microsoft-edge"};
-    for (const char* name : kClasses)
-        if (className.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 // The help page's part on web pages.
 QUrl BrowserHelpUrl(const QString& resources) {
     QUrl url = QUrl::fromLocalFile(
         QFileInfo(FindPathNoCase(resources, QStringLiteral("help/autofill.html"))).absoluteFilePath());
     url.setFragment(QStringLiteral("web-pages"));
     return url;
-}
-
-// Whether any record outside the trashes has an address item.
-bool HasAddressItems(const TKVTree& tree) {
-    for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id)) {
-        if (tree.Kind(id) != nkRecord || tree.IsInTrash(id))
-            continue;
-        for (const TAutoFillItem& item : UnpackAutoFillItems(tree.AutoFill(id)))
-            if (item.AutoFillType == aftURL)
-                return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -116,8 +93,9 @@ void TAutoFillCommands::TrackForeground() {
 
 void TAutoFillCommands::SessionOpened(const TKVTree& tree) {
     FToldUnreadable = false;
+    // Asked once the session is open: the wait for the bus turns the event loop.
     if (HasAddressItems(tree))
-        FAccessibility.Enable();
+        QTimer::singleShot(0, this, [this] { FAccessibility.Enable(); });
 }
 
 QString TAutoFillCommands::LastBrowserUrl() {

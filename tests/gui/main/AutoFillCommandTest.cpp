@@ -75,7 +75,8 @@ TEST_F(AutoFillCommandTest, SmartAutoFillFindsTheRecordOfTheWindowInFront) {
 
 TEST_F(AutoFillCommandTest, BrowsersAreMatchedByTheAddressOfTheirOwnWindow) {
     QXDialogs::SetScripted(true);
-    EXPECT_EQ(FPlatform.FakeAccessibility.Enables, 1) << "the account has address items";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FPlatform.FakeAccessibility.Enables == 1; }, 2000))
+        << "the account has address items";
     FPlatform.FakeWindows.Front = {8, QStringLiteral("Bank - Mozilla Firefox"), QStringLiteral("firefox"), 0, {}};
     FPlatform.FakeAccessibility.Addresses[8] = {TBrowserAddress::brRead, QStringLiteral("bank.example/login")};
     FPlatform.FakeAccessibility.Settable = {8};
