@@ -22,10 +22,14 @@ void TPortAutoFillDesktop::PressKey(TScriptKey key) {
 }
 
 bool TPortAutoFillDesktop::SetFocusedText(const QString& text) {
-    if (!FAccessibility || IsBrowserWindow(FTargetInfo.Caption, FTargetInfo.ClassName))
+    if (!FAccessibility || FSetRefused || IsBrowserWindow(FTargetInfo.Caption, FTargetInfo.ClassName))
         return false;
-    if (!FAccessibility->SetFocusedText(FTargetInfo, text))
+    // A window that did not take one text directly takes no other in this run either: its
+    // later texts are typed without asking the bus again.
+    if (!FAccessibility->SetFocusedText(FTargetInfo, text)) {
+        FSetRefused = true;
         return false;
+    }
     FirstSend();
     // The caret is at the end of the new text, as after typing it.
     return true;

@@ -50,6 +50,7 @@ private:
     TWindowInfo FTargetInfo;
     TAccessibilityPort* FAccessibility = nullptr;
     bool FSentAny = false;
+    bool FSetRefused = false;
 };
 
 } // namespace kv

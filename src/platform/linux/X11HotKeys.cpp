@@ -221,7 +221,7 @@ bool TX11HotKeys::Grab(const TGlobalHotKey& hotKey) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         FFilterInstalled = true;
     }
-    FGrabs.append({hotKey, code, modifiers});
+    FGrabs.append({hotKey, code, modifiers, lookup.NumLockMask});
     return true;
 }
 
@@ -231,8 +231,7 @@ void TX11HotKeys::Ungrab(const TGlobalHotKey& hotKey) {
         if (!(FGrabs[i].HotKey == hotKey))
             continue;
         if (display) {
-            const TKeyLookup lookup = LookUp(display.Connection, 0);
-            for (quint16 variant : LockVariants(lookup.NumLockMask))
+            for (quint16 variant : LockVariants(FGrabs[i].NumLockMask))
                 xcb_ungrab_key(display.Connection, FGrabs[i].Code, display.Root,
                                quint16(FGrabs[i].Modifiers | variant));
             xcb_flush(display.Connection);

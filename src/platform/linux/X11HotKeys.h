@@ -26,6 +26,7 @@ private:
         TGlobalHotKey HotKey;
         quint8 Code = 0;
         quint16 Modifiers = 0;
+        quint16 NumLockMask = 0; // as it was when grabbed: the same variants are let go
     };
     bool FFilterInstalled = false;
     QList<TGrab> FGrabs;
