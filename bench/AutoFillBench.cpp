@@ -12,6 +12,7 @@
 //    US keymap lacks, into its own line edit through XTest; the time until the line edit holds
 //    the whole value, and the rate in characters per second.
 
+#include "BenchHome.h"
 #include "SyntheticAccount.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
@@ -61,22 +62,9 @@ QString Tool(const QString& program, const QStringList& arguments) {
 
 // A private home for korvex with an account "Bench" of `records` records and one record whose
 // auto-fill item names the window "Bench log on".
-struct TAutoFillHome {
-    QTemporaryDir Dir;
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-
-    explicit TAutoFillHome(int records) {
-        for (const char* folder : {"home", "data", "config", "runtime"})
-            QDir().mkpath(Dir.filePath(QLatin1String(folder)));
-        chmod(QFile::encodeName(Dir.filePath(QStringLiteral("runtime"))).constData(), 0700);
-        Environment.insert(QStringLiteral("HOME"), Dir.filePath(QStringLiteral("home")));
-        Environment.insert(QStringLiteral("XDG_DATA_HOME"), Dir.filePath(QStringLiteral("data")));
-        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.filePath(QStringLiteral("config")));
-        Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.filePath(QStringLiteral("runtime")));
-        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        Environment.insert(QStringLiteral("KORVANE_TRACE"), QStringLiteral("1"));
-        const QString accounts = Dir.filePath(QStringLiteral("data/Korvane/Accounts"));
-        QDir().mkpath(accounts);
+struct TAutoFillHome : kvbench::TBenchHome {
+    explicit TAutoFillHome(int records) : TBenchHome(QStringLiteral("xcb")) {
+        const QString accounts = Accounts();
 
         kv::TKVTree tree;
         kv::TPluginHost plugins{QStringLiteral(KORVANE_PLUGIN_DIR)};
@@ -112,15 +100,6 @@ struct TAutoFillHome {
             settings.write("[AutoFill]\nBeforeAutoFillDelay=0\n");
     }
 };
-
-// Starts korvex logged on to "Bench" (the password on standard input).
-void StartLoggedOn(QProcess& korvex, const TAutoFillHome& home) {
-    korvex.setProcessEnvironment(home.Environment);
-    korvex.start(kKorvex, {QStringLiteral("-login"), QStringLiteral("Bench")});
-    korvex.write("pw\n");
-    korvex.waitForBytesWritten(kTimeoutMs);
-    korvex.closeWriteChannel();
-}
 
 // korvex's trace lines as they arrive, with the time of arrival in milliseconds.
 class TTraceReader {
@@ -158,6 +137,17 @@ private:
     QMap<QByteArray, double> FArrived;
 };
 
+// Starts korvex logged on to "Bench" (the password on standard input); false when its main
+// window did not come.
+bool StartLoggedOn(QProcess& korvex, TTraceReader& trace, const TAutoFillHome& home) {
+    korvex.setProcessEnvironment(home.Environment);
+    korvex.start(kKorvex, {QStringLiteral("-login"), QStringLiteral("Bench")});
+    korvex.write("pw\n");
+    korvex.waitForBytesWritten(kTimeoutMs);
+    korvex.closeWriteChannel();
+    return trace.WaitFor("main-window-shown") >= 0;
+}
+
 void BM_HotKeyToFirstKey(benchmark::State& state) {
     if (!HasDisplay()) {
         state.SkipWithError("needs an X desktop: run under scripts/with-test-desktop.sh");
@@ -165,9 +155,8 @@ void BM_HotKeyToFirstKey(benchmark::State& state) {
     }
     const TAutoFillHome home(static_cast<int>(state.range(0)));
     QProcess korvex;
-    StartLoggedOn(korvex, home);
     TTraceReader trace(korvex);
-    if (trace.WaitFor("main-window-shown") < 0) {
+    if (!StartLoggedOn(korvex, trace, home)) {
         state.SkipWithError("korvex did not log on");
         return;
     }
@@ -320,9 +309,8 @@ void BM_HotKeyToFilledPage(benchmark::State& state) {
     }
     TAutoFillHome home(1000);
     QProcess korvex;
-    StartLoggedOn(korvex, home);
     TTraceReader trace(korvex);
-    if (trace.WaitFor("main-window-shown") < 0) {
+    if (!StartLoggedOn(korvex, trace, home)) {
         state.SkipWithError("korvex did not log on");
         return;
     }

@@ -5,6 +5,7 @@
 // the program's own peak resident memory (VmHWM) when the last awaited moment arrived: a clean
 // figure per account size, untouched by what this process holds.
 
+#include "BenchHome.h"
 #include "SyntheticAccount.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
@@ -29,25 +30,7 @@ namespace {
 const QString kKorvex = QStringLiteral(KORVANE_STAGE_DIR "/korvex");
 constexpr int kTimeoutMs = 60000;
 
-// A private home for one run of korvex, so no copy of the user's is met.
-struct TBenchHome {
-    QTemporaryDir Dir;
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-
-    TBenchHome() {
-        for (const char* folder : {"home", "data", "config", "runtime"})
-            QDir().mkpath(Dir.filePath(QLatin1String(folder)));
-        chmod(QFile::encodeName(Dir.filePath(QStringLiteral("runtime"))).constData(), 0700);
-        Environment.insert(QStringLiteral("HOME"), Dir.filePath(QStringLiteral("home")));
-        Environment.insert(QStringLiteral("XDG_DATA_HOME"), Dir.filePath(QStringLiteral("data")));
-        Environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Dir.filePath(QStringLiteral("config")));
-        Environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Dir.filePath(QStringLiteral("runtime")));
-        Environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        Environment.insert(QStringLiteral("KORVANE_TRACE"), QStringLiteral("1"));
-        QDir().mkpath(Accounts());
-    }
-    QString Accounts() const { return Dir.filePath(QStringLiteral("data/Korvane/Accounts")); }
-};
+using kvbench::TBenchHome;
 
 // The peak resident memory of a running process in MB, from its status file; 0 when unknown.
 double PeakMemoryMB(qint64 pid) {
@@ -101,7 +84,7 @@ TRunFacts RunUntil(const TBenchHome& home, const QStringList& arguments, const Q
 }
 
 void BM_StartToLogonDialog(benchmark::State& state) {
-    const TBenchHome home;
+    const TBenchHome home(QStringLiteral("offscreen"));
     for (auto _ : state) {
         const auto facts = RunUntil(home, {}, QByteArray(), "logon-dialog-shown");
         const auto& times = facts.Times;
@@ -116,7 +99,7 @@ void BM_StartToLogonDialog(benchmark::State& state) {
 BENCHMARK(BM_StartToLogonDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LogonToMainWindow(benchmark::State& state) {
-    const TBenchHome home;
+    const TBenchHome home(QStringLiteral("offscreen"));
     {
         kv::TKVTree tree;
         kv::TPluginHost plugins{QStringLiteral(KORVANE_PLUGIN_DIR)};
