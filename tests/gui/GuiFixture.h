@@ -15,17 +15,20 @@
 #include "gui/widgets/QXDialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <memory>
 
 namespace kvtest {
@@ -150,6 +153,27 @@ inline QString ScreenshotPath(const QString& path, const QString& part = QString
     if (!part.isEmpty())
         file.insert(file.endsWith(QStringLiteral(".png")) ? file.size() - 4 : file.size(), QLatin1Char('-') + part);
     return file;
+}
+
+// Looks every 20 ms, while the event loop turns, for an open modal dialog of type T and hands
+// it to `act`, until `act` says it is done. The returned timer lives as long as the test needs it.
+template <typename T>
+std::unique_ptr<QTimer> WhileModal(std::function<bool(T*)> act) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(20);
+    QTimer* poll = timer.get();
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()); dialog && act(dialog))
+            poll->stop();
+    });
+    poll->start();
+    return timer;
+}
+
+// Saves a picture of `widget` as `name`.png into the folder KV_SCREENSHOT names, when it is set.
+inline void SaveScreenshot(QWidget* widget, const QString& name) {
+    if (qEnvironmentVariableIsSet("KV_SCREENSHOT"))
+        widget->grab().save(qEnvironmentVariable("KV_SCREENSHOT") + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace kvtest

@@ -60,23 +60,16 @@ TEST_F(ChangePasswordTest, TheCommandRewritesTheAccountUnderTheNewPassword) {
     QAction* command = FWindow->Actions().Action(mcChangeMasterPassword);
     ASSERT_TRUE(command->isEnabled());
     QXDialogs::SetScripted(true);
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TfrmChangePassword*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll.stop();
-        if (qEnvironmentVariableIsSet("KV_SCREENSHOT"))
-            dialog->grab().save(qEnvironmentVariable("KV_SCREENSHOT") + QStringLiteral("/korvane-change-password.png"));
+    const auto poll = kvtest::WhileModal<TfrmChangePassword>([&](TfrmChangePassword* dialog) {
+        kvtest::SaveScreenshot(dialog, QStringLiteral("korvane-change-password"));
         dialog->edtOldPassword->SetPass(QStringLiteral("master"));
         dialog->edtNewPassword->SetPass(QStringLiteral("n3w pässword"));
         dialog->edtConfirmation->SetPass(QStringLiteral("n3w pässword"));
         dialog->btnOK->click();
+        return true;
     });
-    poll.start();
     command->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !poll.isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !poll->isActive(); }, 5000));
     QTest::qWait(50);
     const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
     ASSERT_EQ(shown.size(), 1);

@@ -94,22 +94,15 @@ TEST_F(RestoreBackupTest, TheLogOnDialogRestoresAfterTheChecksAndLogsOnWithTheBa
     login.show();
     QXDialogs::SetScripted(true);
     int attempts = 0;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<TfrmRestoreBackUp*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (qEnvironmentVariableIsSet("KV_SCREENSHOT") && attempts == 0)
-            dialog->grab().save(qEnvironmentVariable("KV_SCREENSHOT") + QStringLiteral("/korvane-restore.png"));
+    const auto poll = kvtest::WhileModal<TfrmRestoreBackUp>([&](TfrmRestoreBackUp* dialog) {
+        if (attempts == 0)
+            kvtest::SaveScreenshot(dialog, QStringLiteral("korvane-restore"));
         // A wrong password first: nothing moves and the dialog stays.
         dialog->edtPassword->SetPass(attempts == 0 ? QStringLiteral("wrong") : QStringLiteral("old"));
         ++attempts;
-        if (attempts == 2)
-            poll.stop();
         dialog->btnRestore->click();
+        return attempts == 2;
     });
-    poll.start();
     kvtest::Child<QAction>(login, "itmRestoreFromBackUp")->trigger();
     ASSERT_EQ(attempts, 2);
     const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();

@@ -124,15 +124,8 @@ TEST_F(AutoFillCommandTest, WhyExplainsTheItemsAndAddsOneForTheWindow) {
     QXDialogs::ScriptAnswer(true); // "Why?" in the no-record message
     QStringList results;
     // Smart auto-fill waits a moment first: the window is looked for until it is there.
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* why = qobject_cast<TfrmAutoFillWhy*>(QApplication::activeModalWidget());
-        if (!why)
-            return;
-        poll.stop();
-        if (qEnvironmentVariableIsSet("KV_SCREENSHOT"))
-            why->grab().save(qEnvironmentVariable("KV_SCREENSHOT") + QStringLiteral("/korvane-why.png"));
+    const auto poll = kvtest::WhileModal<TfrmAutoFillWhy>([&](TfrmAutoFillWhy* why) {
+        kvtest::SaveScreenshot(why, QStringLiteral("korvane-why"));
         for (int i = 0; i < why->lvwItems->topLevelItemCount(); ++i)
             results << why->lvwItems->topLevelItem(i)->text(0) + QLatin1Char('=') +
                            why->lvwItems->topLevelItem(i)->text(3);
@@ -140,8 +133,8 @@ TEST_F(AutoFillCommandTest, WhyExplainsTheItemsAndAddsOneForTheWindow) {
         why->lvwItems->setCurrentItem(
             why->lvwItems->findItems(QStringLiteral("Mail/Inbox"), Qt::MatchExactly).value(0));
         why->btnAddItem->click();
+        return true;
     });
-    poll.start();
     FWindow->SmartAutoFill();
     for (const char* row : {"Web/Bank=does not match", "Web/Bank=a web-page item is used only in a browser",
                             "Web/Shops/Shop=icon-bar and disabled items are never matched"})
