@@ -22,7 +22,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actCopyAccountFiles", "&Copy account files...", kNoHotKey, "", true},
     {"actAddRecordFromTemplate", "Add record from &template...", kNoHotKey, "", false},
     {"actImportPassCard", "Import &pass card...", kNoHotKey, "", false},
-    {"actRestoreBackUp", "Restore from &backup...", kNoHotKey, "", false},
+    {"actRestoreBackUp", "Restore from &backup...", kNoHotKey, "", true},
     {"actOpenAccountFolder", "Open the &account folder", kNoHotKey, "", true},
     {"actOpenBackupsFolder", "Open the b&ackup folder", kNoHotKey, "", true},
     {"actCreateAccauntShortCut", "Create a desktop &shortcut", kNoHotKey, "", true},

@@ -69,4 +69,19 @@ std::optional<QByteArray> DeriveLegacyAutoLogonPassword(const QByteArray& identi
     return password;
 }
 
+QByteArray ShortcutPassword(const QByteArray& typed, const QString& shortcut,
+                            const std::function<std::optional<QByteArray>()>& identity,
+                            const std::function<bool(const QByteArray&)>& opens) {
+    if (shortcut.isEmpty() || QString::fromUtf8(typed).compare(shortcut, Qt::CaseInsensitive) != 0 || opens(typed))
+        return typed;
+    const QByteArray bytes = identity ? identity().value_or(QByteArray()) : QByteArray();
+    QByteArray password = typed;
+    if (const auto derived = DeriveAutoLogonPassword(bytes))
+        password = *derived;
+    if (!opens(password))
+        if (const auto legacy = DeriveLegacyAutoLogonPassword(bytes))
+            password = *legacy;
+    return password;
+}
+
 } // namespace kv

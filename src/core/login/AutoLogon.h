@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace kv {
@@ -17,5 +20,13 @@ std::optional<QByteArray> DeriveAutoLogonPassword(const QByteArray& identity);
 
 // The same password as older versions built it, tried when the current one is refused.
 std::optional<QByteArray> DeriveLegacyAutoLogonPassword(const QByteArray& identity);
+
+// The password a typed one stands for: when it is the auto-logon shortcut text (compared
+// without regard to case; empty: no shortcut) and does not open the file itself (`opens`), the
+// derived password of the user's `identity`, or the legacy one when the current one does not
+// open it either. Otherwise the typed password.
+QByteArray ShortcutPassword(const QByteArray& typed, const QString& shortcut,
+                            const std::function<std::optional<QByteArray>()>& identity,
+                            const std::function<bool(const QByteArray&)>& opens);
 
 } // namespace kv

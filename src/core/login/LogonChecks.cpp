@@ -151,19 +151,11 @@ TLogonOutcome RunLogonChecks(TLogonContext& context, const TLogonRequest& reques
         return text;
     };
 
+    // The shortcut text stands for the auto-logon password of this user.
     QByteArray password = request.Password;
-    const QString shortcut = context.Global.AutoLogonShortcutPassword;
-    if (check.Result == TOpenCheck::ocWrongPassword && !shortcut.isEmpty() &&
-        QString::fromUtf8(password).compare(shortcut, Qt::CaseInsensitive) == 0) {
-        const std::optional<QByteArray> identity =
-            callbacks.UserIdentity ? callbacks.UserIdentity() : std::optional<QByteArray>();
-        const QByteArray bytes = identity.value_or(QByteArray());
-        if (const auto derived = DeriveAutoLogonPassword(bytes))
-            password = *derived;
-        if (!logonCheck(password).isEmpty())
-            if (const auto legacy = DeriveLegacyAutoLogonPassword(bytes))
-                password = *legacy;
-    }
+    if (check.Result == TOpenCheck::ocWrongPassword)
+        password = ShortcutPassword(request.Password, context.Global.AutoLogonShortcutPassword, callbacks.UserIdentity,
+                                    [&](const QByteArray& candidate) { return logonCheck(candidate).isEmpty(); });
     const QString refusal = logonCheck(password);
     if (!refusal.isEmpty()) {
         TLogonOutcome outcome = Refuse(QString(), refusal);
@@ -187,6 +179,18 @@ TLogonOutcome RunLogonChecks(TLogonContext& context, const TLogonRequest& reques
             outcome.Warning = LoginText(outcome.WarningKey);
     }
     return outcome;
+}
+
+QByteArray TypedPasswordFor(TPluginHost& plugins, const QString& file, const QByteArray& typed, const QString& shortcut,
+                            const std::function<std::optional<QByteArray>()>& identity) {
+    const auto opens = [&](const QByteArray& password) {
+        try {
+            return IsAccountFile(file) && VerifyAccountPassword(plugins, password, file, ReadAccountMethod(file));
+        } catch (const EStorageError&) {
+            return false;
+        }
+    };
+    return ShortcutPassword(typed, shortcut, identity, opens);
 }
 
 TLogonMessage AccountHintMessage(const TLogonContext& context, const QString& accountPath, const QString& accountText) {

@@ -93,6 +93,12 @@ struct TLogonOutcome {
 // is opened here; `context.Options.ReadOnly` is left as it was.
 TLogonOutcome RunLogonChecks(TLogonContext& context, const TLogonRequest& request, const TLogonCallbacks& callbacks);
 
+// The password that opens the account file `file` for a typed one: the typed password, or the
+// auto-logon password it stands for when it is the shortcut text (see RunLogonChecks) and
+// opens nothing itself. For the restore dialog, which checks the file afterwards.
+QByteArray TypedPasswordFor(TPluginHost& plugins, const QString& file, const QByteArray& typed, const QString& shortcut,
+                            const std::function<std::optional<QByteArray>()>& identity);
+
 // What the hint button shows: an error box (the account is gone or locked elsewhere) or an
 // information box with the hint stored in the header ("strNoHintAvailable" when it is empty).
 struct TLogonMessage {

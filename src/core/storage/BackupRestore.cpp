@@ -6,12 +6,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace kv {
 namespace {
+
+// How many seconds on from now a name for the replaced account file is looked for.
+constexpr int kAsideNameTries = 60;
 
 // Puts `source` at `target` in one step (a rename, or where they lie on different file systems
 // a synced copy beside the target renamed over it), and then lets `source` go.
@@ -39,6 +44,36 @@ bool ReplaceWith(const QString& source, const QString& target, QString& error) {
         return false;
     }
     QFile::remove(source);
+    return true;
+}
+
+// Copies `source` to the new file `target` with mode 0600.
+bool CopyPrivately(const QString& source, const QString& target, QString& error) {
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        error = out.errorString();
+        return false;
+    }
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
+            error = in.errorString();
+            return false;
+        }
+        if (out.write(block) != block.size()) {
+            error = out.errorString();
+            return false;
+        }
+    }
+    if (!out.flush()) {
+        error = out.errorString();
+        return false;
+    }
     return true;
 }
 
@@ -74,27 +109,39 @@ QList<TBackupEntry> AccountBackups(const QString& folder, const QString& account
 
 TRestoreOutcome RestoreBackup(TPluginHost& plugins, const QString& accountFile, const QString& backup,
                               const QByteArray& password, const QDateTime& now,
-                              const std::function<bool()>& askOpenNewer) {
+                              const std::function<bool()>& askOpenNewer, const std::function<void()>& beforeMove) {
     TRestoreOutcome outcome;
     outcome.Check = CheckAccountBeforeOpen(plugins, backup, password, askOpenNewer);
     if (outcome.Check.Result != TOpenCheck::ocOk)
         return outcome;
+    if (beforeMove)
+        beforeMove();
     const QFileInfo account(accountFile);
     if (account.exists()) {
         // The account file is kept as a backup of its own first (a link, or a copy), the way every
         // save keeps one, so the account never goes missing on the way.
         const QString folder = QFileInfo(backup).absolutePath();
-        const QString named = QDir(folder).filePath(BackupFileName(account.completeBaseName(), now));
-        // A name taken already (a save in the same second) holding other bytes is never
-        // overwritten: the restore is refused. Holding the file's very bytes, it keeps them.
-        if (QFileInfo::exists(named)) {
-            if (!SameBytes(accountFile, named)) {
-                outcome.Error = QStringLiteral("\"%1\" exists already").arg(named);
-                return outcome;
+        // A name taken already (the save just before, in the same second) holding other bytes is
+        // never overwritten: the next seconds' names are tried. Holding the file's very bytes,
+        // it keeps them.
+        const QString name = account.completeBaseName();
+        std::optional<QDateTime> when;
+        bool keptAlready = false;
+        for (int second = 0; second < kAsideNameTries && !when; ++second) {
+            const QString candidate = QDir(folder).filePath(BackupFileName(name, now.addSecs(second)));
+            if (!QFileInfo::exists(candidate) || SameBytes(accountFile, candidate)) {
+                when = now.addSecs(second);
+                keptAlready = QFileInfo::exists(candidate);
             }
-        } else {
+        }
+        if (!when) {
+            outcome.Error =
+                QStringLiteral("\"%1\" exists already").arg(QDir(folder).filePath(BackupFileName(name, now)));
+            return outcome;
+        }
+        if (!keptAlready) {
             outcome.MovedAside =
-                MakeBackup(accountFile, folder, now, [&outcome](const QString& text) { outcome.Error = text; });
+                MakeBackup(accountFile, folder, *when, [&outcome](const QString& text) { outcome.Error = text; });
             if (outcome.MovedAside.isEmpty())
                 return outcome;
         }
@@ -110,6 +157,33 @@ TRestoreOutcome RestoreBackup(TPluginHost& plugins, const QString& accountFile, 
     }
     outcome.Restored = QFileInfo::exists(accountFile);
     return outcome;
+}
+
+std::unique_ptr<TBackupViewCopy> TBackupViewCopy::Make(const QString& privateFolder, const QString& backup,
+                                                       const QString& accountSettingsFile, QString* error) {
+    QString text;
+    if (privateFolder.isEmpty() || !QFileInfo(privateFolder).isDir()) {
+        *error = QStringLiteral("No private folder for the copy of the backup.");
+        return nullptr;
+    }
+    std::unique_ptr<TBackupViewCopy> copy(
+        new TBackupViewCopy(QDir(privateFolder).filePath(QStringLiteral("backup-view-XXXXXX"))));
+    if (!copy->FFolder.isValid()) {
+        *error = copy->FFolder.errorString();
+        return nullptr;
+    }
+    const QString name = QFileInfo(backup).completeBaseName();
+    const QDir folder(copy->FFolder.path());
+    copy->FAccountFile = folder.filePath(name + QStringLiteral(".pwd"));
+    if (!CopyPrivately(backup, copy->FAccountFile, text)) {
+        *error = text;
+        return nullptr;
+    }
+    // The view looks as the account does (columns, fields shown); without settings it has the
+    // defaults.
+    if (QFileInfo::exists(accountSettingsFile))
+        CopyPrivately(accountSettingsFile, folder.filePath(name + QStringLiteral(".ini")), text);
+    return copy;
 }
 
 } // namespace kv

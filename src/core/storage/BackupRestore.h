@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QTemporaryDir>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kv {
 
@@ -39,13 +41,34 @@ struct TRestoreOutcome {
 };
 
 // Puts `backup` back as `accountFile`. The backup first passes every check of an opening with
-// `password` (a file of a newer version only when `askOpenNewer` agrees). Then the account file,
-// when there is one, is kept in the backup's folder under a new dated name (as of `now`; a name
-// already taken with other bytes refuses the restore), and the backup replaces the account file
-// in one step (across file systems: a synced copy renamed over it), so there is no moment without
-// an account file. On a failure the files are as they were. Advisory locks do not stop this.
+// `password` (a file of a newer version only when `askOpenNewer` agrees); `beforeMove` runs once
+// they have passed, before anything is moved (the session writes its pending changes there).
+// Then the account file, when there is one, is kept in the backup's folder under a new dated
+// name (as of `now`; when a save of the same second took that name with other bytes, the next
+// free second's), and the backup replaces the account file in one step (across file systems: a
+// synced copy renamed over it), so there is no moment without an account file. On a failure
+// the files are as they were. Advisory locks do not stop this.
 TRestoreOutcome RestoreBackup(TPluginHost& plugins, const QString& accountFile, const QString& backup,
                               const QByteArray& password, const QDateTime& now,
-                              const std::function<bool()>& askOpenNewer = {});
+                              const std::function<bool()>& askOpenNewer = {},
+                              const std::function<void()>& beforeMove = {});
+
+// A backup opened read-only: a copy of it under its own name with ".pwd", beside a copy of its
+// account's settings, in a folder of its own (mode 0700) inside `privateFolder`; the files are
+// mode 0600. The folder and everything in it (a ".bak" made on opening included) go when the
+// object does. The backup itself is only read.
+class TBackupViewCopy {
+public:
+    // The copy, or nothing with `error` set (the system's text).
+    static std::unique_ptr<TBackupViewCopy> Make(const QString& privateFolder, const QString& backup,
+                                                 const QString& accountSettingsFile, QString* error);
+    // The account file to open.
+    const QString& AccountFile() const { return FAccountFile; }
+
+private:
+    explicit TBackupViewCopy(const QString& folderTemplate) : FFolder(folderTemplate) {}
+    QTemporaryDir FFolder;
+    QString FAccountFile;
+};
 
 } // namespace kv

@@ -24,4 +24,24 @@ private:
     QByteArray& FSecret;
 };
 
+// A secret held for later (the account to open again after another one was viewed): its bytes
+// stay masked with a random pad of the same length, so no plain copy lies in memory meanwhile.
+class TMaskedBytes {
+public:
+    TMaskedBytes() = default;
+    ~TMaskedBytes() { Clear(); }
+    TMaskedBytes(const TMaskedBytes&) = delete;
+    TMaskedBytes& operator=(const TMaskedBytes&) = delete;
+
+    void Set(const QByteArray& secret);
+    // The secret in the clear (the caller wipes it); the masked copy is kept.
+    QByteArray Unmasked() const;
+    void Clear();
+    bool IsEmpty() const { return FMasked.isEmpty(); }
+
+private:
+    QByteArray FMasked;
+    QByteArray FPad;
+};
+
 } // namespace kv

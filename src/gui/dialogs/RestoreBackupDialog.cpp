@@ -54,9 +54,13 @@ TfrmRestoreBackUp::TfrmRestoreBackUp(const TSetup& setup, QWidget* parent) : QDi
     btnRestore = new QPushButton(QStringLiteral("&Restore"), this);
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
     btnRestore->setDefault(true);
+    btnOpenReadOnly = new QPushButton(QStringLiteral("&View read-only"), this);
+    btnOpenReadOnly->setObjectName(QStringLiteral("btnOpenReadOnly"));
+    btnOpenReadOnly->setVisible(static_cast<bool>(setup.View));
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    connect(btnRestore, &QPushButton::clicked, this, &TfrmRestoreBackUp::RestoreClicked);
+    connect(btnRestore, &QPushButton::clicked, this, [this] { RunAction(FSetup.Restore); });
+    connect(btnOpenReadOnly, &QPushButton::clicked, this, [this] { RunAction(FSetup.View); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cbbAccounts, &QComboBox::currentIndexChanged, this, &TfrmRestoreBackUp::FillBackups);
 
@@ -65,6 +69,7 @@ TfrmRestoreBackUp::TfrmRestoreBackUp(const TSetup& setup, QWidget* parent) : QDi
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnRestore);
+    buttons->addWidget(btnOpenReadOnly);
     buttons->addWidget(btnClose);
     auto* password = new QFormLayout;
     password->addRow(passwordLabel, edtPassword);
@@ -76,8 +81,10 @@ TfrmRestoreBackUp::TfrmRestoreBackUp(const TSetup& setup, QWidget* parent) : QDi
     TranslateForm(this);
     lvwBackups->setHeaderLabels({Text("strColDate").isEmpty() ? QStringLiteral("Date") : Text("strColDate"),
                                  Text("strColSize").isEmpty() ? QStringLiteral("Size") : Text("strColSize")});
+    if (!Text("strViewHint").isEmpty())
+        btnOpenReadOnly->setToolTip(Text("strViewHint"));
     FillBackups();
-    resize(520, 380);
+    resize(560, 380);
 }
 
 TfrmRestoreBackUp::~TfrmRestoreBackUp() {
@@ -109,7 +116,7 @@ void TfrmRestoreBackUp::FillBackups() {
         lvwBackups->setCurrentItem(lvwBackups->topLevelItem(0));
 }
 
-void TfrmRestoreBackUp::RestoreClicked() {
+void TfrmRestoreBackUp::RunAction(const TSetup::TAction& action) {
     const QTreeWidgetItem* row = lvwBackups->currentItem();
     if (!row) {
         QXDialogs::Warning(Text("msgAccountNotSelected"), this);
@@ -127,13 +134,19 @@ void TfrmRestoreBackUp::RestoreClicked() {
         std::unique_ptr<QXDialogs::TWaitWindow> wait;
         if (row->data(1, Qt::UserRole).toLongLong() > kWaitAboveBytes)
             wait = QXDialogs::ShowWait(Text("msgWait"), this);
-        done = FSetup.Restore && FSetup.Restore(file, backup, password);
+        done = action && action(file, backup, password);
     }
     WipeBytes(password);
-    if (done)
+    if (done) {
         accept();
-    else
-        FillBackups();
+        return;
+    }
+    // The list shows the folder as it is now (a restore that failed half-way, a new backup).
+    const QString selected = backup;
+    FillBackups();
+    for (int i = 0; i < lvwBackups->topLevelItemCount(); ++i)
+        if (lvwBackups->topLevelItem(i)->data(0, Qt::UserRole).toString() == selected)
+            lvwBackups->setCurrentItem(lvwBackups->topLevelItem(i));
 }
 
 } // namespace kv

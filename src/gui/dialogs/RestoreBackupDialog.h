@@ -16,8 +16,8 @@ namespace kv {
 class TStealthEdit;
 
 // "Restore from backup": an account, its backups (date and size, the newest first) and the
-// backup's password; Restore puts the chosen backup back (the caller does it and says whether
-// the dialog closes).
+// backup's password; Restore puts the chosen backup back, View read-only opens a copy of it
+// (the caller does both and says whether the dialog closes).
 class TfrmRestoreBackUp : public QDialog {
     Q_OBJECT
 public:
@@ -28,7 +28,11 @@ public:
         // The backup folder an account's settings name.
         std::function<QString(const QString& accountFile)> BackupFolder;
         // Puts the backup back; true when the dialog is done.
-        std::function<bool(const QString& accountFile, const QString& backup, const QByteArray& password)> Restore;
+        using TAction =
+            std::function<bool(const QString& accountFile, const QString& backup, const QByteArray& password)>;
+        TAction Restore;
+        // Opens a copy of the backup read-only; no button without it.
+        TAction View;
     };
 
     explicit TfrmRestoreBackUp(const TSetup& setup, QWidget* parent = nullptr);
@@ -45,11 +49,12 @@ public:
     QTreeWidget* lvwBackups;
     TStealthEdit* edtPassword;
     QPushButton* btnRestore;
+    QPushButton* btnOpenReadOnly;
     QPushButton* btnClose;
 
 private:
     void FillBackups();
-    void RestoreClicked();
+    void RunAction(const TSetup::TAction& action);
     TSetup FSetup;
 };
 

@@ -333,19 +333,18 @@ void TfrmLogin::RestoreFromBackupClicked() {
     setup.Names = FAccounts.Names;
     setup.Files = FAccounts.Paths;
     setup.Preselected = FAccountBox->currentText();
-    setup.BackupFolder = [this](const QString& file) {
-        TOpenAccount account;
-        account.SetFolder(QFileInfo(file).absolutePath());
-        account.SetName(QFileInfo(file).completeBaseName());
-        TOptions options(FContext.Folders);
-        options.Load(account.SettingsFile());
-        return BackupPolicyFrom(options, FContext.Folders).Folder;
-    };
+    setup.BackupFolder = [this](const QString& file) { return BackupFolderOf(file, FContext.Folders); };
     QString restoredFile;
     QByteArray restoredPassword;
     setup.Restore = [&](const QString& file, const QString& backup, const QByteArray& password) {
+        QByteArray opening = TypedPasswordFor(
+            FContext.Plugins, backup, password, FContext.Global.AutoLogonShortcutPassword,
+            [this]() -> std::optional<QByteArray> {
+                return FPlatform && FPlatform->HasUserIdentifiers() ? FPlatform->UserIdentity() : std::nullopt;
+            });
+        TWipeOnExit wipeOpening(opening);
         const TRestoreOutcome outcome =
-            RestoreBackup(FContext.Plugins, file, backup, password, QDateTime::currentDateTime(), [this] {
+            RestoreBackup(FContext.Plugins, file, backup, opening, QDateTime::currentDateTime(), [this] {
                 return QXDialogs::WarningQuestion(LoginText(QStringLiteral("msgAccountCreatedInNewVersion")), this);
             });
         if (outcome.Check.Result != TOpenCheck::ocOk) {
@@ -361,7 +360,7 @@ void TfrmLogin::RestoreFromBackupClicked() {
             return false;
         }
         restoredFile = file;
-        restoredPassword = password;
+        restoredPassword = opening;
         return true;
     };
     if (!TfrmRestoreBackUp::Run(setup, this))

@@ -100,7 +100,7 @@ public:
     // The language menu's choice: the language of this account from now on.
     void ChooseLanguage(const QString& file);
     // The session was opened from the backup viewer: read-only for good.
-    void SetFromBackupViewer(bool fromBackupViewer);
+    void SetFromBackupViewer(bool fromBackupViewer) override;
     // Shows the focused node's fields and comment again.
     void UpdateInfo();
     // The clock of expiry decisions (day numbers); the local time by default.

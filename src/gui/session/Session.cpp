@@ -9,9 +9,11 @@
 #include "core/settings/OpenAccountSetup.h"
 #include "core/settings/Options.h"
 #include "core/settings/StorageSettings.h"
+#include "core/storage/BackupRestore.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "core/util/SecureMemory.h"
+#include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/login/LoginDialog.h"
 #include "gui/session/BringToFront.h"
 #include "gui/session/SessionView.h"
@@ -185,6 +187,7 @@ void TSession::InstallCommands() {
     FLogoff = find("actLogoff", QKeySequence(QStringLiteral("Ctrl+U")));
     FLock = find("actLock", QKeySequence(QStringLiteral("Ctrl+L")));
     FExit = find("actExit", QKeySequence());
+    FRestoreBackup = find("actRestoreBackUp", QKeySequence());
     FLogoff->setToolTip(MainText("stractLogoffHint"));
     FLock->setToolTip(MainText("stractLockHint"));
     // A command that opens a modal dialog runs after the menu has closed.
@@ -192,6 +195,8 @@ void TSession::InstallCommands() {
     connect(FLogoff, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LogOff); });
     connect(FLock, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LockSession); });
     connect(FExit, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::Exit); });
+    connect(FRestoreBackup, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, &TSession::RestoreFromBackup); });
     FNewAccount->setEnabled(static_cast<bool>(RunNewAccountWizard));
 }
 
@@ -380,6 +385,10 @@ void TSession::SaveSettingsAndPendingData(bool mayAsk) {
 void TSession::LeaveAccount() {
     FHotKeys->UnregisterAll();
     FView.CloseSessionDialogs();
+    // Log off and a new account end a view of a backup for good; a switch made by the restore
+    // dialog itself keeps the dialog.
+    if (!FSwitchingAccount)
+        CloseRestoreDialog();
     FView.ClearControls();
     // A save still scheduled is written before the lock goes, so no recent change is lost.
     WritePendingTree(true);
@@ -391,6 +400,10 @@ void TSession::LeaveAccount() {
     // Releases the account's lock and drops its secrets.
     FView.UnloadTree();
     FLogon.Options.ReadOnly = false;
+    if (!FSwitchingAccount) {
+        FViewCopy.reset();
+        FView.SetFromBackupViewer(false);
+    }
 }
 
 void TSession::LogOff() {
@@ -438,6 +451,11 @@ void TSession::LockSession() {
     // While locked, only the way back to the lock dialog stays a hot key.
     FHotKeys->UnregisterAll();
     FHotKeys->Register(FLogon.Options.GlobalHotKeys[ghkMinimizeRestore]);
+    // The restore dialog waits hidden: it shows the account's backups.
+    const QPointer<TfrmRestoreBackUp> restoreDialog =
+        FRestoreDialog && FRestoreDialog->isVisible() ? FRestoreDialog : nullptr;
+    if (restoreDialog)
+        restoreDialog->hide();
     const bool unlocked = ShowLockDialog(FLogon, &FPlatform, window);
     FHotKeys->UnregisterAll();
     if (FEnded)
@@ -457,6 +475,8 @@ void TSession::LockSession() {
     ShowThroughTray();
     RestartTimers();
     RegisterHotKeys();
+    if (restoreDialog)
+        restoreDialog->show();
 }
 
 void TSession::TrayIconClick() {
@@ -597,6 +617,8 @@ void TSession::Exit() {
 
 void TSession::End() {
     FEnded = true;
+    CloseRestoreDialog();
+    FViewCopy.reset();
     FAutoLockTimer->stop();
     FInactivityTimer->stop();
     FActivityTimer->stop();

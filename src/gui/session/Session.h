@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/SecureMemory.h"
 #include "platform/Platform.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@ namespace kv {
 struct TLogonContext;
 class TSessionView;
 class TQXHotKeyManager;
+class TBackupViewCopy;
+class TfrmRestoreBackUp;
 
 enum TSessionState {
     ssLoggedOff, // the log-on dialog; no main window, or a hidden and disabled one
@@ -120,6 +123,16 @@ public:
     // Saves and ends normally.
     void Exit();
 
+    // "Restore from backup...": the restore dialog for the open account (brought to the front
+    // when it is open already). A restore writes the pending changes (or discards them when the
+    // user says so) and then opens the restored account; a read-only view opens a private copy
+    // of the backup, and when the dialog closes the account that was open before comes back.
+    void RestoreFromBackup();
+    // The open restore dialog, if any.
+    TfrmRestoreBackUp* RestoreDialog() const;
+    // True while a backup's copy is the open account.
+    bool ViewingBackup() const { return static_cast<bool>(FViewCopy); }
+
     // For tests and the activity tick.
     QTimer* AutoLockTimer() const { return FAutoLockTimer; }
     QTimer* InactivityTimer() const { return FInactivityTimer; }
@@ -150,6 +163,14 @@ private:
     void CloseMenus();
     void MaybeUpdateAutoLogonPassword();
     void End();
+    // Leaves the open account and opens `file` in its place (a backup's copy when `viewCopy`).
+    void SwitchAccount(const QString& file, const QByteArray& password, const QString& method, bool viewCopy,
+                       bool readOnly);
+    bool RestoreInSession(const QString& file, const QString& backup, const QByteArray& typed);
+    bool ViewInSession(const QString& file, const QString& backup, const QByteArray& typed);
+    void RestoreDialogClosed();
+    // Closes the restore dialog without opening the account of before a view again.
+    void CloseRestoreDialog();
     bool TrayUsable() const;
     bool InTray() const;
 
@@ -168,6 +189,16 @@ private:
     QPoint FLastCursor{-1, -1};
     int FSavedTop = 0;
 
+    // The restore dialog of the main window; the copy of a backup being viewed and the account
+    // that was open before it (its password masked until it is opened again).
+    QPointer<TfrmRestoreBackUp> FRestoreDialog;
+    std::unique_ptr<TBackupViewCopy> FViewCopy;
+    QString FBeforeViewFile;
+    QString FBeforeViewMethod;
+    bool FBeforeViewReadOnly = false;
+    TMaskedBytes FBeforeViewPassword;
+    bool FSwitchingAccount = false;
+
     QTimer* FAutoLockTimer = nullptr;
     QTimer* FInactivityTimer = nullptr;
     QTimer* FActivityTimer = nullptr;
@@ -181,6 +212,7 @@ private:
     QAction* FLogoff = nullptr;
     QAction* FLock = nullptr;
     QAction* FExit = nullptr;
+    QAction* FRestoreBackup = nullptr;
 };
 
 } // namespace kv

@@ -60,6 +60,9 @@ public:
     // box, the backup-restore dialog).
     virtual void CloseSessionDialogs() = 0;
 
+    // The open account is a backup's copy viewed read-only: read-only cannot be switched off.
+    virtual void SetFromBackupViewer(bool fromBackupViewer) { static_cast<void>(fromBackupViewer); }
+
     // Adds the session-independent items of the tray menu (bookmarks and the like) to `menu`;
     // the session adds its own items around them.
     virtual void FillTrayMenu(QMenu& menu) = 0;

@@ -61,7 +61,8 @@ TEST_F(CliBackupTest, RestoreChecksTheBackupFirstAndKeepsTheReplacedFile) {
     EXPECT_EQ(Bytes(File), current);
     EXPECT_EQ(Listed(), backups);
 
-    QThread::msleep(1100); // the replaced file's backup name is of a later second than the last save's
+    // In the same second as the last save, whose backup took this second's name: the replaced
+    // file is kept under the next second's.
     ASSERT_EQ(Run({"restore-backup", File, backups[1]}), 0) << LastErr.toStdString();
     EXPECT_EQ(Bytes(File), oldest);
     ASSERT_EQ(Run({"ls", File}), 0);

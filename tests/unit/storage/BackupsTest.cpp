@@ -2,6 +2,7 @@
 #include "core/storage/Backups.h"
 
 #include "core/util/AtomicFile.h"
+#include "core/util/SecureMemory.h"
 
 #include "unit/TestSupport.h"
 
@@ -17,6 +18,11 @@ namespace {
 
 using kvtest::ReadAll;
 using kvtest::WriteAll;
+
+mode_t Mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
 
 const QDateTime kMorning(QDate(2008, 3, 3), QTime(9, 5, 7));
 
@@ -130,6 +136,43 @@ TEST_F(BackupsFolderTest, PruningKeepsTheNewestOfThisAccountOnly) {
                            QStringLiteral("Home (2008.03.03_09-05-08).~pwd"),
                            QStringLiteral("Home (2009.06.01_12-00-00).~pwd")}));
     EXPECT_TRUE(QFileInfo::exists(QDir(Folder()).filePath(QStringLiteral("Homework (2000.01.01_00-00-00).~pwd"))));
+}
+
+TEST_F(BackupsFolderTest, AViewCopyIsPrivateAndGoesWithItsObject) {
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    const QString backup = QDir(Folder()).filePath(QStringLiteral("Home (2008.03.03_09-05-07).~pwd"));
+    WriteAll(backup, "backup bytes");
+    WriteAll(Path(QStringLiteral("Home.ini")), "[Options]\n");
+    const QString privateFolder = Path(QStringLiteral("private"));
+    ASSERT_TRUE(QDir().mkpath(privateFolder));
+
+    QString error;
+    auto copy = TBackupViewCopy::Make(privateFolder, backup, Path(QStringLiteral("Home.ini")), &error);
+    ASSERT_TRUE(copy) << error.toStdString();
+    const QFileInfo file(copy->AccountFile());
+    EXPECT_EQ(file.fileName(), QStringLiteral("Home (2008.03.03_09-05-07).pwd"));
+    EXPECT_EQ(ReadAll(file.filePath()), "backup bytes");
+    EXPECT_EQ(Mode(file.filePath()), 0600);
+    EXPECT_TRUE(QFileInfo::exists(file.absolutePath() + QStringLiteral("/Home (2008.03.03_09-05-07).ini")));
+    EXPECT_EQ(Mode(file.absolutePath()), 0700) << "a folder of its own";
+
+    const QString folder = file.absolutePath();
+    copy.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(ReadAll(backup), "backup bytes");
+
+    EXPECT_FALSE(TBackupViewCopy::Make(QString(), backup, QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(MaskedBytesTest, HoldsTheSecretMaskedAndGivesItBack) {
+    TMaskedBytes held;
+    EXPECT_TRUE(held.IsEmpty());
+    held.Set("master");
+    EXPECT_EQ(held.Unmasked(), "master");
+    held.Clear();
+    EXPECT_TRUE(held.IsEmpty());
+    EXPECT_TRUE(held.Unmasked().isEmpty());
 }
 
 } // namespace
