@@ -213,6 +213,7 @@ bool TSession::ViewInSession(const QString& file, const QString& backup, const Q
 }
 
 void TSession::RestoreDialogClosed() {
+    FRestoreDialog = nullptr;
     if (!FViewCopy || FBeforeViewFile.isEmpty() || FEnded)
         return;
     // The account of before comes back with its password and its read-only state.
