@@ -193,6 +193,15 @@ QByteArray TypedPasswordFor(TPluginHost& plugins, const QString& file, const QBy
     return ShortcutPassword(typed, shortcut, identity, opens);
 }
 
+QString OpenCheckText(const TOpenCheckResult& check) {
+    if (check.MessageKey().isEmpty())
+        return {};
+    if (check.Result == TOpenCheck::ocPluginMissing)
+        return LoginText(check.MessageKey())
+            .arg(check.Method, GetText(QStringLiteral("Global"), QStringLiteral("strPluginsUrl")));
+    return LoginText(check.MessageKey());
+}
+
 TLogonMessage AccountHintMessage(const TLogonContext& context, const QString& accountPath, const QString& accountText) {
     TLogonMessage message;
     message.Error = true;

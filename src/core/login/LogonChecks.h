@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/login/LogonWithoutDialog.h"
+#include "core/storage/AccountChecks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -98,6 +99,10 @@ TLogonOutcome RunLogonChecks(TLogonContext& context, const TLogonRequest& reques
 // opens nothing itself. For the restore dialog, which checks the file afterwards.
 QByteArray TypedPasswordFor(TPluginHost& plugins, const QString& file, const QByteArray& typed, const QString& shortcut,
                             const std::function<std::optional<QByteArray>()>& identity);
+
+// The refusal of an opening's checks as the log-on dialog words it ("frmLogin" texts); empty
+// for a pass or when the user declined a question.
+QString OpenCheckText(const TOpenCheckResult& check);
 
 // What the hint button shows: an error box (the account is gone or locked elsewhere) or an
 // information box with the hint stored in the header ("strNoHintAvailable" when it is empty).

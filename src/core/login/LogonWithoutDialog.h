@@ -4,11 +4,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kv {
 
 class TGlobalOptions;
 class TIniFile;
+class TBackupViewCopy;
 class TOpenAccount;
 class TOptions;
 class TPluginHost;
@@ -25,6 +27,9 @@ struct TLogonContext {
     const TIniFile& Settings;
     // Not in lock mode the access state is taken and may make the session read-only.
     bool LockMode = false;
+    // A backup the log-on chose to view read-only: its private copy is the account to open, and
+    // the session keeps it until the account is left.
+    std::shared_ptr<TBackupViewCopy> BackupView = nullptr;
 };
 
 // The file of an account given by name or path: a name with a folder gets ".pwd" when it has

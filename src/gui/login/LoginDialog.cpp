@@ -348,8 +348,8 @@ void TfrmLogin::RestoreFromBackupClicked() {
                 return QXDialogs::WarningQuestion(LoginText(QStringLiteral("msgAccountCreatedInNewVersion")), this);
             });
         if (outcome.Check.Result != TOpenCheck::ocOk) {
-            if (!outcome.Check.MessageKey().isEmpty())
-                QXDialogs::Error(LoginText(outcome.Check.MessageKey()), this);
+            if (!OpenCheckText(outcome.Check).isEmpty())
+                QXDialogs::Error(OpenCheckText(outcome.Check), this);
             return false;
         }
         if (!outcome.Restored) {
@@ -363,8 +363,54 @@ void TfrmLogin::RestoreFromBackupClicked() {
         restoredPassword = opening;
         return true;
     };
+    std::unique_ptr<TBackupViewCopy> view;
+    QString viewMethod;
+    setup.View = [&](const QString& file, const QString& backup, const QByteArray& password) {
+        QString error;
+        const QFileInfo account(file);
+        view = TBackupViewCopy::Make(
+            FPlatform ? FPlatform->PrivateFolder() : QString(), backup,
+            account.absolutePath() + QLatin1Char('/') + account.completeBaseName() + QStringLiteral(".ini"), &error);
+        if (!view) {
+            QXDialogs::Error(
+                GetText(QStringLiteral("frmRestoreBackUp"), QStringLiteral("msgCannotCopyForView")).arg(error), this);
+            return false;
+        }
+        QByteArray opening = TypedPasswordFor(
+            FContext.Plugins, view->AccountFile(), password, FContext.Global.AutoLogonShortcutPassword,
+            [this]() -> std::optional<QByteArray> {
+                return FPlatform && FPlatform->HasUserIdentifiers() ? FPlatform->UserIdentity() : std::nullopt;
+            });
+        TWipeOnExit wipeOpening(opening);
+        const TOpenCheckResult check = CheckAccountBeforeOpen(FContext.Plugins, view->AccountFile(), opening, [this] {
+            return QXDialogs::WarningQuestion(LoginText(QStringLiteral("msgAccountCreatedInNewVersion")), this);
+        });
+        if (check.Result != TOpenCheck::ocOk) {
+            if (!OpenCheckText(check).isEmpty())
+                QXDialogs::Error(OpenCheckText(check), this);
+            view.reset();
+            return false;
+        }
+        restoredPassword = opening;
+        viewMethod = check.Method;
+        return true;
+    };
     if (!TfrmRestoreBackUp::Run(setup, this))
         return;
+    if (view) {
+        // The log-on ends with the backup's copy, read-only; the session keeps the copy until
+        // it leaves the account.
+        TLogonOutcome outcome;
+        outcome.Accepted = true;
+        outcome.Password = restoredPassword;
+        outcome.Method = viewMethod;
+        outcome.ReadOnly = true;
+        WipeBytes(restoredPassword);
+        FBackupView = std::move(view);
+        FOutcome = std::move(outcome);
+        accept();
+        return;
+    }
     // The log-on goes on with the restored account and the backup's password.
     const qsizetype index = FAccounts.Paths.indexOf(restoredFile);
     if (index >= 0)
@@ -372,6 +418,10 @@ void TfrmLogin::RestoreFromBackupClicked() {
     FPassword->SetPass(QString::fromUtf8(restoredPassword));
     WipeBytes(restoredPassword);
     OkClicked();
+}
+
+QString TfrmLogin::ChosenPath() const {
+    return FBackupView ? FBackupView->AccountFile() : FAccounts.SelectedPath();
 }
 
 void TfrmLogin::OkClicked() {
@@ -561,6 +611,7 @@ TfrmLogin* OpenLogonDialog() {
 
 bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString& fixedFile, QWidget* parent) {
     context.Options.ReadOnly = false;
+    context.BackupView.reset();
     TfrmLogin dialog(context, platform, parent);
     dialog.SetupLogon(fixedFile);
     if (RunModal(dialog) != QDialog::Accepted)
@@ -568,8 +619,10 @@ bool ShowLogonDialog(TLogonContext& context, TPlatform* platform, const QString&
     TraceEvent("logon-accepted");
     const TLogonOutcome& outcome = dialog.Outcome();
     // Loading the account's options must not undo what the log-on decided.
-    SetOpenAccount(context.Account, context.Global, context.Options, dialog.ChosenPath(), outcome.Password,
-                   outcome.Method, false);
+    const QString chosen = dialog.ChosenPath();
+    context.BackupView = dialog.TakeBackupView();
+    SetOpenAccount(context.Account, context.Global, context.Options, chosen, outcome.Password, outcome.Method,
+                   static_cast<bool>(context.BackupView));
     context.Options.ReadOnly = outcome.ReadOnly;
     return true;
 }

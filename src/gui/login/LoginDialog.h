@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
@@ -19,6 +20,7 @@ class QToolButton;
 
 namespace kv {
 
+class TBackupViewCopy;
 class TPlatform;
 class TStealthEdit;
 
@@ -44,7 +46,10 @@ public:
     bool LockMode() const { return FContext.LockMode; }
     // After OK: the outcome of the checks (password, method, read-only) and the chosen file.
     const TLogonOutcome& Outcome() const { return FOutcome; }
-    QString ChosenPath() const { return FAccounts.SelectedPath(); }
+    QString ChosenPath() const;
+    // The backup chosen to be viewed read-only instead of an account (its copy is the chosen
+    // path then); the caller takes it.
+    std::shared_ptr<TBackupViewCopy> TakeBackupView() { return std::move(FBackupView); }
     const TLogonAccountList& Accounts() const { return FAccounts; }
 
     // Whether the tray icon is shown while the dialog runs.
@@ -88,6 +93,7 @@ private:
     TPlatform* FPlatform;
     TLogonAccountList FAccounts;
     TLogonOutcome FOutcome;
+    std::shared_ptr<TBackupViewCopy> FBackupView;
     bool FFixed = false;
     bool FShown = false;
     bool FUpdatingList = false;

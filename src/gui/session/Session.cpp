@@ -267,6 +267,12 @@ void TSession::HideToTray(bool forceTray) {
 void TSession::Login() {
     QMainWindow* window = FView.Window();
     TOptions& options = FLogon.Options;
+    if (FLogon.BackupView) {
+        // The log-on chose a backup to view: its copy stays until the account is left.
+        FViewCopy = std::move(FLogon.BackupView);
+        options.ReadOnly = true;
+        FView.SetFromBackupViewer(true);
+    }
     FAutoLockTimer->stop();
     FInactivityTimer->stop();
 

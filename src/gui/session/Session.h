@@ -192,7 +192,7 @@ private:
     // The restore dialog of the main window; the copy of a backup being viewed and the account
     // that was open before it (its password masked until it is opened again).
     QPointer<TfrmRestoreBackUp> FRestoreDialog;
-    std::unique_ptr<TBackupViewCopy> FViewCopy;
+    std::shared_ptr<TBackupViewCopy> FViewCopy;
     QString FBeforeViewFile;
     QString FBeforeViewMethod;
     bool FBeforeViewReadOnly = false;

@@ -35,17 +35,6 @@ QString LoginText(const QString& key) {
     return GetText(QStringLiteral("frmLogin"), key);
 }
 
-// The refusal of an opening's checks as the log-on dialog words it; empty when the user
-// declined a question.
-QString CheckText(const TOpenCheckResult& check) {
-    if (check.MessageKey().isEmpty())
-        return {};
-    if (check.Result == TOpenCheck::ocPluginMissing)
-        return LoginText(check.MessageKey())
-            .arg(check.Method, GetText(QStringLiteral("Global"), QStringLiteral("strPluginsUrl")));
-    return LoginText(check.MessageKey());
-}
-
 bool SameFile(const QString& first, const QString& second) {
     const QFileInfo a(first), b(second);
     return a.absoluteFilePath() == b.absoluteFilePath() ||
@@ -147,7 +136,7 @@ bool TSession::RestoreInSession(const QString& file, const QString& backup, cons
                 WritePendingTree(true);
         });
     if (outcome.Check.Result != TOpenCheck::ocOk) {
-        const QString text = CheckText(outcome.Check);
+        const QString text = OpenCheckText(outcome.Check);
         if (!text.isEmpty())
             QXDialogs::Error(text, parent);
         return false;
@@ -189,7 +178,7 @@ bool TSession::ViewInSession(const QString& file, const QString& backup, const Q
         return QXDialogs::WarningQuestion(LoginText(QStringLiteral("msgAccountCreatedInNewVersion")), parent);
     });
     if (check.Result != TOpenCheck::ocOk) {
-        const QString text = CheckText(check);
+        const QString text = OpenCheckText(check);
         if (!text.isEmpty())
             QXDialogs::Error(text, parent);
         return false;
@@ -201,7 +190,7 @@ bool TSession::ViewInSession(const QString& file, const QString& backup, const Q
         FBeforeViewPassword.Set(FLogon.Account.Password());
     }
     // The copy of an earlier view goes once the new one is open.
-    std::unique_ptr<TBackupViewCopy> earlier = std::move(FViewCopy);
+    std::shared_ptr<TBackupViewCopy> earlier = std::move(FViewCopy);
     FViewCopy = std::move(copy);
     SwitchAccount(FViewCopy->AccountFile(), password, check.Method, true, true);
     earlier.reset();

@@ -37,6 +37,7 @@ public:
     bool ListenForCommands(std::function<void(const TInstanceMessage&)> handler) override;
     bool SendToRunningInstance(const TInstanceMessage& message) override;
     std::optional<TPrivateFolderRefusal> InstanceFolderRefusal() const override { return FFolderRefusal; }
+    QString PrivateFolder() const override { return FPrivateFolder; }
 
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
@@ -71,6 +72,7 @@ public:
     void SetAutostartEntry(bool present) { AutostartPresent = present; }
     TDesktopIntegration* Desktop() override { return &FakeDesktop; }
     // The private folder is refused: this copy cannot take the instance lock or reach another.
+    void SetPrivateFolder(const QString& folder) { FPrivateFolder = folder; }
     void SetInstanceFolderRefusal(std::optional<TPrivateFolderRefusal> refusal) { FFolderRefusal = std::move(refusal); }
 
     // --- records ---
@@ -97,6 +99,7 @@ private:
     std::optional<QByteArray> FIdentity;
     std::optional<QByteArray> FStdin;
     std::optional<TPrivateFolderRefusal> FFolderRefusal;
+    QString FPrivateFolder;
     bool FHasIdentifiers = true;
     bool FTray = true;
     double FDpi = 96;

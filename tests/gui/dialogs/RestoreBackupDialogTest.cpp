@@ -2,10 +2,12 @@
 // backup's password and then logs on with it.
 #include "gui/GuiFixture.h"
 
+#include "core/storage/BackupRestore.h"
 #include "core/storage/Backups.h"
 #include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/login/LoginDialog.h"
 #include "gui/widgets/StealthEdit.h"
+#include "platform/fake/FakePlatform.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,6 +119,39 @@ TEST_F(RestoreBackupTest, TheLogOnDialogRestoresAfterTheChecksAndLogsOnWithTheBa
     EXPECT_TRUE(kept);
     EXPECT_EQ(login.result(), QDialog::Accepted) << "the log-on went on with the backup's password";
     EXPECT_EQ(login.ChosenPath(), Home);
+}
+
+TEST_F(RestoreBackupTest, TheLogOnDialogViewsABackupReadOnlyThroughAPrivateCopy) {
+    const QByteArray current = Bytes(Home);
+    const QByteArray newest = Bytes(Backups[1]);
+    TFakePlatform platform(FFolders);
+    platform.SetPrivateFolder(FFolders.Data + QStringLiteral("private"));
+    ASSERT_TRUE(QDir().mkpath(platform.PrivateFolder()));
+    QXDialogs::SetScripted(true);
+    const auto logon = kvtest::WhileModal<TfrmLogin>([](TfrmLogin* dialog) {
+        kvtest::Child<QAction>(*dialog, "itmRestoreFromBackUp")->trigger();
+        return true;
+    });
+    const auto restore = kvtest::WhileModal<TfrmRestoreBackUp>([](TfrmRestoreBackUp* dialog) {
+        EXPECT_TRUE(dialog->btnOpenReadOnly->isVisible());
+        dialog->edtPassword->SetPass(QStringLiteral("old"));
+        dialog->btnOpenReadOnly->click();
+        return true;
+    });
+    ASSERT_TRUE(ShowLogonDialog(FContext, &platform, QString()));
+    ASSERT_TRUE(FContext.BackupView);
+    const QString copy = FContext.BackupView->AccountFile();
+    EXPECT_TRUE(copy.startsWith(platform.PrivateFolder()));
+    EXPECT_EQ(FAccount.AccountFile(), copy);
+    EXPECT_EQ(FAccount.Password(), "old");
+    EXPECT_TRUE(FOptions.ReadOnly);
+    EXPECT_EQ(Bytes(copy), newest);
+    EXPECT_EQ(Bytes(Home), current);
+    EXPECT_EQ(Bytes(Backups[1]), newest);
+    EXPECT_TRUE(FGlobal.LastAccountName.isEmpty() || FGlobal.LastAccountName != copy)
+        << "a copy is never the last account";
+    FContext.BackupView.reset();
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 } // namespace
