@@ -9,13 +9,43 @@
 namespace kv {
 namespace {
 
-const QString kCommon = QStringLiteral("Common");
-const QString kMisc = QStringLiteral("Misc");
-const QString kDefaultLanguage = QStringLiteral("eng.lng");
+using TRow = TOptionRow<TGlobalOptions>;
+namespace ot = option_table;
+
+// In the order they are written.
+QList<TRow> MakeTable() {
+    using G = TGlobalOptions;
+    return {
+        ot::Text<G>("Common", "LastAccountName", &G::LastAccountName, ""),
+        ot::Bool<G>("Common", "MinimizeWhenStartWithWindows", &G::MinimizeWhenStartWithWindows, true),
+        ot::Bool<G>("Common", "AutoLogonEnabled", &G::AutoLogonEnabled, false),
+        ot::Text<G>("Common", "AutoLogonAccountName", &G::AutoLogonAccountName, ""),
+        ot::Bool<G>("Misc", "DoNotRememberLastAutoLoginAccount", &G::DoNotRememberLastAutoLoginAccount, false),
+        // In a portable copy this file travels too: the language must be a file of our own folder.
+        ot::FileName<G>(
+            "Common", "DefaultLanguage", &G::DefaultLanguage, [](const G&) { return QStringLiteral("eng.lng"); },
+            [](const G& g, const QString& name) {
+                return IsAcceptedFileName(name, g.Folders().LanguageFolder(), {QStringLiteral(".lng")});
+            }),
+        ot::Bool<G>("Common", "AssociateWithPWDs", &G::AssociateWithPWDs, true),
+        ot::Bool<G>("Common", "AssociateWithTMPLs", &G::AssociateWithTMPLs, true),
+        ot::Bool<G>("Common", "ShowIconInSystrayWhenNotLoggingOn", &G::ShowIconInSystrayWhenNotLoggingOn, true),
+        ot::Bool<G>("Misc", "ShowLargeDPIWarning", &G::ShowLargeDPIWarning, true),
+        ot::Bool<G>("Misc", "ShowImageOnLoginScreen", &G::ShowImageOnLoginScreen, true),
+        ot::Text<G>("Common", "VirtualKeyboardLayoutFileName", &G::VirtualKeyboardLayoutFileName, ""),
+        ot::Text<G>("Common", "AutoLogonShortcutPassword", &G::AutoLogonShortcutPassword, "quib"),
+    };
+}
 
 } // namespace
 
+const QList<TOptionRow<TGlobalOptions>>& TGlobalOptions::Table() {
+    static const QList<TRow> table = MakeTable();
+    return table;
+}
+
 TGlobalOptions::TGlobalOptions(const TFolders& folders) : FFolders(folders) {
+    option_table::SetDefaults(Table(), *this);
     ApplyPortableRules();
 }
 
@@ -32,26 +62,11 @@ void TGlobalOptions::ApplyPortableRules() {
 bool TGlobalOptions::Load(const QString& path) {
     TIniFile ini;
     const bool read = ini.Load(path);
-    const TGlobalOptions d(FFolders);
-    AutoLogonEnabled = ini.ReadBool(kCommon, QStringLiteral("AutoLogonEnabled"), d.AutoLogonEnabled);
-    AutoLogonAccountName = ini.ReadString(kCommon, QStringLiteral("AutoLogonAccountName"), d.AutoLogonAccountName);
-    LastAccountName = ini.ReadString(kCommon, QStringLiteral("LastAccountName"), d.LastAccountName);
-    DefaultLanguage = ini.ReadString(kCommon, QStringLiteral("DefaultLanguage"), kDefaultLanguage);
-    // In a portable copy this file travels too: the language must be a file of our own folder.
-    if (DefaultLanguage.compare(kDefaultLanguage, Qt::CaseInsensitive) != 0 &&
-        !IsAcceptedFileName(DefaultLanguage, FFolders.LanguageFolder(), {QStringLiteral(".lng")}))
-        DefaultLanguage = kDefaultLanguage;
-    MinimizeWhenStartWithWindows =
-        ini.ReadBool(kCommon, QStringLiteral("MinimizeWhenStartWithWindows"), d.MinimizeWhenStartWithWindows);
-    AssociateWithPWDs = ini.ReadBool(kCommon, QStringLiteral("AssociateWithPWDs"), true);
-    AssociateWithTMPLs = ini.ReadBool(kCommon, QStringLiteral("AssociateWithTMPLs"), true);
-    ShowIconInSystrayWhenNotLoggingOn =
-        ini.ReadBool(kCommon, QStringLiteral("ShowIconInSystrayWhenNotLoggingOn"), d.ShowIconInSystrayWhenNotLoggingOn);
-    ShowLargeDPIWarning = ini.ReadBool(kMisc, QStringLiteral("ShowLargeDPIWarning"), d.ShowLargeDPIWarning);
-    DoNotRememberLastAutoLoginAccount = ini.ReadBool(kMisc, QStringLiteral("DoNotRememberLastAutoLoginAccount"), false);
-    ShowImageOnLoginScreen = ini.ReadBool(kMisc, QStringLiteral("ShowImageOnLoginScreen"), d.ShowImageOnLoginScreen);
-    AutoLogonShortcutPassword =
-        ini.ReadString(kCommon, QStringLiteral("AutoLogonShortcutPassword"), d.AutoLogonShortcutPassword);
+    // The layout is written for the next copy to read but not taken at start.
+    const QString layout = VirtualKeyboardLayoutFileName;
+    QStringList rejected;
+    option_table::Load(Table(), ini, *this, rejected);
+    VirtualKeyboardLayoutFileName = layout;
     ApplyPortableRules();
     return read;
 }
@@ -69,19 +84,8 @@ bool TGlobalOptions::Save(const QString& path, QString* error) {
     ApplyPortableRules();
     TIniFile ini;
     ini.Load(path);
-    ini.WriteString(kCommon, QStringLiteral("LastAccountName"), LastAccountName);
-    ini.WriteBool(kCommon, QStringLiteral("MinimizeWhenStartWithWindows"), MinimizeWhenStartWithWindows);
-    ini.WriteBool(kCommon, QStringLiteral("AutoLogonEnabled"), AutoLogonEnabled);
-    ini.WriteString(kCommon, QStringLiteral("AutoLogonAccountName"), AutoLogonAccountName);
-    ini.WriteBool(kMisc, QStringLiteral("DoNotRememberLastAutoLoginAccount"), DoNotRememberLastAutoLoginAccount);
-    ini.WriteString(kCommon, QStringLiteral("DefaultLanguage"), DefaultLanguage);
-    ini.WriteBool(kCommon, QStringLiteral("AssociateWithPWDs"), AssociateWithPWDs);
-    ini.WriteBool(kCommon, QStringLiteral("AssociateWithTMPLs"), AssociateWithTMPLs);
-    ini.WriteBool(kCommon, QStringLiteral("ShowIconInSystrayWhenNotLoggingOn"), ShowIconInSystrayWhenNotLoggingOn);
-    ini.WriteBool(kMisc, QStringLiteral("ShowLargeDPIWarning"), ShowLargeDPIWarning);
-    ini.WriteBool(kMisc, QStringLiteral("ShowImageOnLoginScreen"), ShowImageOnLoginScreen);
-    ini.WriteString(kCommon, QStringLiteral("VirtualKeyboardLayoutFileName"), VirtualKeyboardLayoutFileName);
-    ini.WriteString(kCommon, QStringLiteral("AutoLogonShortcutPassword"), AutoLogonShortcutPassword);
+    for (const TRow& row : Table())
+        ini.WriteString(row.Section, row.Key, row.Get(*this));
     return ini.Save(path, error);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/settings/Folders.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/OptionTable.h"
 
 #include <QString>
 
@@ -14,6 +15,9 @@ namespace kv {
 class TGlobalOptions {
 public:
     explicit TGlobalOptions(const TFolders& folders);
+
+    // Every stored option, in the order they are written (see TOptions::Table).
+    static const QList<TOptionRow<TGlobalOptions>>& Table();
 
     bool AutoLogonEnabled = false;
     QString AutoLogonAccountName;

@@ -2,6 +2,7 @@
 
 #include "core/settings/Folders.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/OptionTable.h"
 #include "core/settings/ShortCut.h"
 
 #include <QList>
@@ -192,6 +193,10 @@ public:
     std::array<TShortCut, lhkCount> LocalHotKeys;
     std::array<TGlobalHotKey, ghkCount> GlobalHotKeys;
     int DummyMode = 0; // 1 the icon-bar mode
+
+    // Every stored option: section, key, field, type, default and check, in the order they are
+    // written. Load, save, the command line and the options dialog all go through it.
+    static const QList<TOptionRow<TOptions>>& Table();
 
     // Every stored field back to its default (ReadOnly stays).
     void SetDefaults();

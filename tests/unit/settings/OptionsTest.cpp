@@ -121,7 +121,53 @@ TEST_F(OptionsTest, ValuesRoundTripAndOtherSectionsSurviveASave) {
     EXPECT_EQ(ini.ReadString(QStringLiteral("Search"), QStringLiteral("Text")), QStringLiteral("bank"));
 }
 
-TEST_F(OptionsTest, ValuesThatDoNotReadTakeTheirDefaults) {
+// A value other than the default for every row of the table, as stored text.
+QString OtherValue(const TOptionRow<TOptions>& row, const TOptions& options) {
+    const QString current = row.Default(options);
+    switch (row.Type) {
+    case TOptionType::otBool:
+        return current == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+    case TOptionType::otInt:
+        return QString::number(current.toInt() == row.Max ? row.Max - 1 : row.Max == INT_MAX ? 4242 : row.Max);
+    case TOptionType::otText:
+        return current + QStringLiteral("x");
+    case TOptionType::otFileName:
+        return row.Key == QLatin1String("Language")           ? QStringLiteral("German.LNG")
+               : row.Key == QLatin1String("GraphicsFileName") ? QStringLiteral("Blue.zip")
+               : row.Key == QLatin1String("PanelName")        ? QStringLiteral("MyPanel")
+                                                              : QStringLiteral("german.ini");
+    case TOptionType::otShortCut:
+        return QStringLiteral("Shift+Ctrl+F12");
+    case TOptionType::otGlobalHotKey:
+        return QStringLiteral("Win + F12");
+    }
+    return {};
+}
+
+TEST_F(OptionsTest, EveryOptionOfTheTableRoundTripsThroughSaveAndLoad) {
+    TOptions options(FFolders);
+    QStringList expected;
+    for (const TOptionRow<TOptions>& row : TOptions::Table()) {
+        const QString value = OtherValue(row, options);
+        ASSERT_NE(value, row.Default(options)) << row.Name().toStdString();
+        row.Put(options, value);
+        expected << row.Name() + QLatin1Char('=') + value;
+    }
+    ASSERT_TRUE(options.Save(SettingsFile()));
+    TOptions again(FFolders);
+    ASSERT_TRUE(again.Load(SettingsFile()));
+    EXPECT_TRUE(again.Rejected().isEmpty()) << again.Rejected().join(QLatin1Char(',')).toStdString();
+    QStringList loaded;
+    for (const TOptionEntry& entry : again.Entries())
+        loaded << entry.Section + QLatin1Char('/') + entry.Key + QLatin1Char('=') + entry.Value;
+    EXPECT_EQ(loaded, expected);
+    // Back to the defaults, row by row.
+    again.SetDefaults();
+    for (const TOptionRow<TOptions>& row : TOptions::Table())
+        EXPECT_EQ(row.Get(again), row.Default(again)) << row.Name().toStdString();
+}
+
+TEST_F(OptionsTest, ValuesThatDoNotReadTakeTheirDefaultsAndNumbersOutOfRangeAreClamped) {
     const TOptions options = LoadText("[Common]\nAutoLockInterval=ten\nClipBoardClearInterval=-5\nDummyMode=2\n"
                                       "MinimizeOnLogin=2\n"
                                       "[View]\nToolbarCaptionsStyle=3\nHidePasswordsInMainWindow=no\nStayOnTop=1\n"
@@ -135,16 +181,16 @@ TEST_F(OptionsTest, ValuesThatDoNotReadTakeTheirDefaults) {
                                       "ClearClipboard=Win + Nope\n");
     EXPECT_EQ(options.AutoLockInterval, 0);
     EXPECT_EQ(options.ClipBoardClearInterval, 0);
-    EXPECT_EQ(options.DummyMode, 0);
+    EXPECT_EQ(options.DummyMode, 1);
     EXPECT_TRUE(options.MinimizeOnLogin) << "any non-zero number is true";
-    EXPECT_EQ(options.ToolbarCaptionsStyle, 0);
+    EXPECT_EQ(options.ToolbarCaptionsStyle, 2);
     EXPECT_TRUE(options.HidePasswordsInMainWindow);
     EXPECT_TRUE(options.StayOnTop);
-    EXPECT_EQ(options.DoubleClickTreeAddAction, 0);
+    EXPECT_EQ(options.DoubleClickTreeAddAction, 25);
     EXPECT_EQ(options.DoubleClickTreeAction, 1);
     EXPECT_EQ(options.Font.Size, 0);
     EXPECT_EQ(options.Font.Name, QStringLiteral("Serif"));
-    EXPECT_EQ(options.Font.Charset, 1);
+    EXPECT_EQ(options.Font.Charset, 255);
     EXPECT_EQ(options.BeforeAutoFillDelay, 100);
     EXPECT_EQ(options.Delay, 25);
     EXPECT_EQ(options.BackupDeep, 300);
