@@ -72,7 +72,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actPasswordAnalyzer", "Password &analyzer...", kNoHotKey, "F11", true},
     {"actClearClipboard", "&Clear clipboard", kNoHotKey, "", true},
     {"actGlobalOptions", "&Global options...", kNoHotKey, "", false},
-    {"actAccountSettings", "&Account settings...", lhkAccountSettings, "", false},
+    {"actAccountSettings", "&Account settings...", lhkAccountSettings, "", true},
     {"actChooseSkin", "Choose &skin...", kNoHotKey, "", false},
     {"actShowChangeLanguaheDlg", "&Language", kNoHotKey, "", true},
     {"actUpdateAutoLoginPassword", "&Update the automatic log-on password", kNoHotKey, "", true},

@@ -4,6 +4,8 @@
 #include "core/login/AutoLogon.h"
 #include "core/session/AccountSession.h"
 #include "core/settings/Language.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/MasterPasswordQuestion.h"
 #include "core/settings/Options.h"
 #include "core/settings/StorageSettings.h"
 #include "core/storage/AccountCommandRules.h"
@@ -13,6 +15,7 @@
 #include "core/util/SecureMemory.h"
 #include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/main/MainActions.h"
+#include "gui/options/OptionsDialog.h"
 #include "gui/widgets/QXDialogs.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Platform.h"
@@ -249,6 +252,66 @@ void TAccountCommands::OpenBackupsFolder() {
     const QString folder = BackupPolicyFrom(FContext.Options, FContext.Folders).Folder;
     if (!FContext.Platform.OpenPath(folder))
         QXDialogs::Error(Text("msgErrorExploreFolder"), FParent);
+}
+
+bool TAccountCommands::AccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey) {
+    if (FContext.Options.ReadOnly || !Session || !ProtectedBy(ampChangeSettings))
+        return false;
+    const auto identity = [this]() -> std::optional<QByteArray> {
+        return FContext.Platform.HasUserIdentifiers() ? FContext.Platform.UserIdentity() : std::nullopt;
+    };
+    TOptionsDialogSetup setup;
+    setup.Options = &FContext.Options;
+    setup.Amp = Session->Tree().AmpFlags();
+    setup.Type = FContext.Account.Type();
+    setup.Method = FContext.Account.Method();
+    setup.Plugins = &FContext.Plugins;
+    setup.HasUserIdentifiers = FContext.Platform.HasUserIdentifiers();
+    setup.AskNewMasterPassword = AskNewMasterPassword;
+    setup.IsMasterPassword = [this, identity](const QByteArray& typed) {
+        return AnswerProvesMasterPassword(FContext.Account.Type(), typed, FContext.Account.Password(),
+                                          FContext.Global.AutoLogonShortcutPassword,
+                                          [identity]() -> std::optional<QByteArray> {
+                                              const std::optional<QByteArray> bytes = identity();
+                                              return bytes ? DeriveAutoLogonPassword(*bytes) : std::nullopt;
+                                          });
+    };
+    setup.DeriveAutoLogonPassword = [identity]() -> std::optional<QByteArray> {
+        const std::optional<QByteArray> bytes = identity();
+        return bytes ? DeriveAutoLogonPassword(*bytes) : std::nullopt;
+    };
+    setup.TestHotKey = testHotKey;
+    setup.OpenUrl = [this](const QUrl& url) { FContext.Platform.OpenUrl(url); };
+    TfrmOptions dialog(setup, FParent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    TOptionsDialogResult& result = dialog.Result();
+    TOptions& options = FContext.Options;
+    options = *result.Options;
+    Session->Tree().SetAmpFlags(result.Amp);
+
+    // A new type, password or method reaches the file together with the re-sealed store;
+    // otherwise the tree is saved with a backup, as the questions live in it.
+    if (result.SecretChanged()) {
+        QByteArray password = result.NewPassword.value_or(FContext.Account.Password());
+        const TWipeOnExit wipe(password);
+        QString error;
+        if (!Session->ChangeAccountSecret(password, result.Type, result.Method, true, &error)) {
+            if (!error.isEmpty())
+                QXDialogs::Error(error, FParent);
+        } else if (result.NewPassword && result.Type == atAutoLogon && ShowAccountPassword) {
+            ShowAccountPassword(*result.NewPassword);
+        }
+    } else {
+        Save();
+    }
+    // The lock in the mode the options ask for now; when it cannot be had, the old one stays.
+    const TLockMode before = FContext.Account.LockMode();
+    const TLockMode wanted = LockModeFrom(options);
+    if (FContext.Account.IsAccountFileLocked() && wanted != before && !FContext.Account.LockAccountFile(wanted))
+        FContext.Account.LockAccountFile(before);
+    options.Save(FContext.Account.SettingsFile());
+    return true;
 }
 
 } // namespace kv

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/settings/ShortCut.h"
+
 class QWidget;
 
 namespace kv {
@@ -67,6 +69,12 @@ public:
     void CreateDesktopShortcut();
     void OpenAccountFolder();
     void OpenBackupsFolder();
+    // "Account settings...": the master-password question when the account asks it, the
+    // options dialog, then its outcome stored: options, questions, the lock's mode, and a new
+    // type, password or method written to the account with the attachment store in one step
+    // (else the tree saved with a backup). True after OK. `testHotKey` answers whether a
+    // combination could be taken system-wide now.
+    bool AccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey);
 
     // --- what the command rules look at ---
 

@@ -73,6 +73,7 @@ public:
     void FillTrayCommands(QMenu& menu) override;
     void ClearClipboardAll() override { FClipboard->ClearAll(); }
     void SmartAutoFill() override;
+    bool RunAccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey) override;
     void DummyAutoFillMessage() override;
 
     // The clipboard guard: the session clears it at exit (ClearIfOwn).

@@ -331,6 +331,18 @@ void TfrmMain::ChooseLanguage(const QString& file) {
     ApplyViewOptions();
 }
 
+bool TfrmMain::RunAccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey) {
+    if (!FSession || FSession->IsLocked() || !FAccountCommands->AccountSettings(testHotKey))
+        return false;
+    // Every option takes effect at once: view, fonts, shortcuts and the working mode.
+    ApplyViewOptions();
+    FActions->ApplyHotKeys(FContext.Options);
+    ApplyWorkingMode();
+    UpdateInfo();
+    UpdateActions();
+    return true;
+}
+
 void TfrmMain::SetFromBackupViewer(bool fromBackupViewer) {
     FAccountCommands->FromBackupViewer = fromBackupViewer;
     UpdateActions();

@@ -188,6 +188,7 @@ void TSession::InstallCommands() {
     FLock = find("actLock", QKeySequence(QStringLiteral("Ctrl+L")));
     FExit = find("actExit", QKeySequence());
     FRestoreBackup = find("actRestoreBackUp", QKeySequence());
+    FAccountSettings = find("actAccountSettings", QKeySequence());
     FLogoff->setToolTip(MainText("stractLogoffHint"));
     FLock->setToolTip(MainText("stractLockHint"));
     // A command that opens a modal dialog runs after the menu has closed.
@@ -195,6 +196,8 @@ void TSession::InstallCommands() {
     connect(FLogoff, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LogOff); });
     connect(FLock, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::LockSession); });
     connect(FExit, &QAction::triggered, this, [this] { QTimer::singleShot(0, this, &TSession::Exit); });
+    connect(FAccountSettings, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, &TSession::AccountSettings); });
     connect(FRestoreBackup, &QAction::triggered, this,
             [this] { QTimer::singleShot(0, this, &TSession::RestoreFromBackup); });
     FNewAccount->setEnabled(static_cast<bool>(RunNewAccountWizard));
@@ -440,6 +443,22 @@ void TSession::NewAccount() {
     SetOpenAccount(FLogon.Account, FLogon.Global, FLogon.Options, choice.File, choice.Password, choice.Method, false);
     WipeBytes(choice.Password);
     Login();
+}
+
+void TSession::AccountSettings() {
+    if (FState != ssOpen || FEnded || FLogon.Options.ReadOnly)
+        return;
+    FHotKeys->UnregisterAll();
+    const bool accepted =
+        FView.RunAccountSettings([this](const TGlobalHotKey& hotKey) { return FHotKeys->TestHotKey(hotKey); });
+    if (FEnded)
+        return;
+    if (accepted) {
+        FAutoLogonAccount = FLogon.Account.Type() == atAutoLogon;
+        ApplyTimerOptions();
+        UpdateTrayVisibility();
+    }
+    RegisterHotKeys();
 }
 
 void TSession::LockSession() {

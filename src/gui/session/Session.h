@@ -123,6 +123,11 @@ public:
     // Saves and ends normally.
     void Exit();
 
+    // "Account settings...": the hot keys are let go while the options dialog runs and taken
+    // again afterwards; after OK the timers, the tray and the auto-logon state follow the new
+    // options.
+    void AccountSettings();
+
     // "Restore from backup...": the restore dialog for the open account (brought to the front
     // when it is open already). A restore writes the pending changes (or discards them when the
     // user says so) and then opens the restored account; a read-only view opens a private copy
@@ -213,6 +218,7 @@ private:
     QAction* FLock = nullptr;
     QAction* FExit = nullptr;
     QAction* FRestoreBackup = nullptr;
+    QAction* FAccountSettings = nullptr;
 };
 
 } // namespace kv

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/settings/ShortCut.h"
+
 #include <QMenu>
 #include <QMainWindow>
+
+#include <functional>
 
 namespace kv {
 
@@ -62,6 +66,14 @@ public:
 
     // The open account is a backup's copy viewed read-only: read-only cannot be switched off.
     virtual void SetFromBackupViewer(bool fromBackupViewer) { static_cast<void>(fromBackupViewer); }
+
+    // "Account settings...": the options dialog and, after OK, its outcome stored and applied
+    // to the window (view, shortcuts, working mode). True after OK. The session has let go of
+    // the system-wide hot keys meanwhile; `testHotKey` tells whether one could be taken.
+    virtual bool RunAccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey) {
+        static_cast<void>(testHotKey);
+        return false;
+    }
 
     // Adds the session-independent items of the tray menu (bookmarks and the like) to `menu`;
     // the session adds its own items around them.
