@@ -86,12 +86,12 @@ QLabel* Note(QWidget* parent, const char* name, const char* text) {
 QWidget* TfrmOptions::BuildGeneralPage() {
     auto* page = Named(new QWidget, "tsGeneral");
     QVBoxLayout* layout = PageLayout(page);
-    chkMinimizeOnLogin = Check(page, "chkMinimizeOnLogin", "Minimize the program after log-on");
+    chkMinimizeOnLogin = Check(page, "chkMinimizeOnLogin", "&Minimize the program after log-on");
     chkLockAccountFiles =
-        Check(page, "chkLockAccountFiles", "Lock the account file exclusively (no other program may read it)");
-    chkAutoLockAccount = Check(page, "chkAutoLockAccount", "Lock account after");
+        Check(page, "chkLockAccountFiles", "Lock the account file &exclusively (no other program may read it)");
+    chkAutoLockAccount = Check(page, "chkAutoLockAccount", "&Lock account after");
     spnAutoLockInterval = Spin(page, "spnAutoLockInterval", kIntervalMin, kIntervalMax);
-    chkClearClipboard = Check(page, "chkClearClipboard", "Clear clipboard after");
+    chkClearClipboard = Check(page, "chkClearClipboard", "Clear clip&board after");
     spnClipboardInterval = Spin(page, "spnClipboardInterval", kIntervalMin, kIntervalMax);
     layout->addWidget(chkMinimizeOnLogin);
     layout->addWidget(chkLockAccountFiles);
