@@ -71,7 +71,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actShowPassgenForm", "Password &generator...", lhkShowPassgenForm, "", true},
     {"actPasswordAnalyzer", "Password &analyzer...", kNoHotKey, "F11", true},
     {"actClearClipboard", "&Clear clipboard", kNoHotKey, "", true},
-    {"actGlobalOptions", "&Global options...", kNoHotKey, "", false},
+    {"actGlobalOptions", "&Global options...", kNoHotKey, "", true},
     {"actAccountSettings", "&Account settings...", lhkAccountSettings, "", true},
     {"actChooseSkin", "Choose &skin...", kNoHotKey, "", false},
     {"actShowChangeLanguaheDlg", "&Language", kNoHotKey, "", true},

@@ -13,6 +13,7 @@
 #include "core/util/SecureMemory.h"
 #include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/main/HelpCommands.h"
+#include "gui/options/GlobalOptionsDialog.h"
 #include "gui/widgets/QXDialogs.h"
 #include "core/util/Trace.h"
 #include "gui/widgets/StealthEdit.h"
@@ -177,8 +178,7 @@ void TfrmLogin::BuildMoreMenu() {
         return action;
     };
     const bool portable = FContext.Folders.Portable;
-    // Backups, the removable-device wizard and the global options have dialogs of their own
-    // that come later.
+    // The removable-device wizard has a dialog of its own that comes later.
     FCreateAccount = add("itmCreateNewAccount", "Create new account...", true);
     FCreateAccount->setVisible(QFileInfo(FContext.Folders.Data).isWritable());
     QAction* addExisting = add("itmAddExistingAccount", "Add existing account...", true);
@@ -188,7 +188,7 @@ void TfrmLogin::BuildMoreMenu() {
     QAction* restore = add("itmRestoreFromBackUp", "Restore from backup...", true);
     add("itmInstallOnRemovableDevice", "Install on Removable Device...", false)->setVisible(!portable);
     FMoreMenu->addSeparator();
-    add("itmGlobalOptions", "Global options...", false);
+    QAction* globalOptions = add("itmGlobalOptions", "Global options...", true);
     QAction* directories = add("itmManageDirectories", "Manage directories...", true);
     directories->setVisible(!portable);
     FMoreMenu->addSeparator();
@@ -206,6 +206,14 @@ void TfrmLogin::BuildMoreMenu() {
     connect(addExisting, &QAction::triggered, this, &TfrmLogin::AddExistingAccountClicked);
     connect(FDeleteAccount, &QAction::triggered, this, &TfrmLogin::DeleteAccountClicked);
     connect(restore, &QAction::triggered, this, &TfrmLogin::RestoreFromBackupClicked);
+    connect(globalOptions, &QAction::triggered, this, [this] {
+        if (!ShowGlobalOptionsDialog(FContext.Global, FContext.Folders, FContext.Plugins, FPlatform, nullptr, this))
+            return;
+        // The language and the tray icon follow the new options at once.
+        FTray->setVisible(FContext.Global.ShowIconInSystrayWhenNotLoggingOn && FPlatform &&
+                          FPlatform->IsTrayAvailable());
+        FillList();
+    });
     connect(FShowImage, &QAction::toggled, this, &TfrmLogin::ShowImageToggled);
     connect(help, &QAction::triggered, this, &TfrmLogin::HelpClicked);
     connect(FMore, &QPushButton::clicked, this, [this] {

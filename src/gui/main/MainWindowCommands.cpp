@@ -1,5 +1,6 @@
 // The main window's commands: connecting the catalogue's actions to their work, the enable
 // rules, the View toggles, the language menu, the Tools and search commands and the quick search.
+#include "gui/options/GlobalOptionsDialog.h"
 #include "gui/main/MainWindow.h"
 
 #include "core/commands/MainCommands.h"
@@ -65,6 +66,12 @@ void TfrmMain::ConnectCommands() {
     const auto on = [this](TMainCommand command, std::function<void()> work) { OnCommand(command, std::move(work)); };
     FTreeController->ConnectCommands(a);
     on(mcAddGroup, [this] { Later(this, [this] { AddGroup(); }); });
+    on(mcGlobalOptions, [this] {
+        Later(this, [this] {
+            ShowGlobalOptionsDialog(FContext.Global, FContext.Folders, FContext.Plugins, &FContext.Platform,
+                                    &FContext.Account, this);
+        });
+    });
     on(mcAddRecord, [this] { Later(this, [this] { AddRecord(); }); });
     on(mcEdit, [this] { Later(this, [this] { EditItem(); }); });
     on(mcEditRecord, [this] { Later(this, [this] { EditItem(); }); });
