@@ -311,8 +311,8 @@ TEST_F(LoginDialogTest, ShowImageIsStoredInTheGlobalOptions) {
     TGlobalOptions stored(FFolders);
     stored.Load(FFolders.GlobalSettingsFile());
     EXPECT_TRUE(stored.ShowImageOnLoginScreen);
-    for (const char* later : {"itmInstallOnRemovableDevice", "itmGlobalOptions"})
-        EXPECT_FALSE(Child<QAction>(dialog, later)->isEnabled()) << later;
+    EXPECT_FALSE(Child<QAction>(dialog, "itmInstallOnRemovableDevice")->isEnabled()) << "comes later";
+    EXPECT_TRUE(Child<QAction>(dialog, "itmGlobalOptions")->isEnabled());
 }
 
 TEST_F(LoginDialogTest, LogonOpensTheAccountInTheMainWindow) {

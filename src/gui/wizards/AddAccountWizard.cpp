@@ -11,6 +11,7 @@
 #include "core/storage/StorageError.h"
 #include "core/storage/StrongMethod.h"
 #include "core/util/SecureMemory.h"
+#include "gui/widgets/PluginChooser.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/widgets/TranslateForm.h"
@@ -22,7 +23,6 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -43,7 +43,6 @@ namespace {
 
 const QString kSection = QStringLiteral("frmAddAccountWizard");
 // After the last change in the plug-in folder the list is read again this much later.
-constexpr int kPluginReloadDelayMs = 3000;
 
 QString WizardText(const QString& key) {
     return GetText(kSection, key);
@@ -247,15 +246,7 @@ QWidget* TfrmAddAccountWizard::BuildEncryptionPage() {
     auto* page = Named(new QWidget(FPages), "tsEncryption");
     auto* layout = new QVBoxLayout(page);
     FPlugin = Named(new QRadioButton(QStringLiteral("Encryption plug-in (recommended):"), page), "rbEncryptionPlugin");
-    FPlugins = Named(new QListWidget(page), "lvwPlugins");
-    FPlugins->setMinimumHeight(80);
-    FMethodText = Named(new QLabel(page), "lblPluginMethod");
-    FVersionText = Named(new QLabel(page), "lblPluginVersion");
-    FCopyrightText = Named(new QLabel(page), "lblPluginCopyright");
-    for (QLabel* label : {FMethodText, FVersionText, FCopyrightText}) {
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-    }
+    FPlugins = new TPluginChooser(FContext.Plugins, QStringLiteral("frmAddAccountWizard"), page);
     FNoEncryption =
         Named(new QRadioButton(QStringLiteral("Default (No encryption, only compression and obfuscation)"), page),
               "rbNoEncryption");
@@ -265,34 +256,18 @@ QWidget* TfrmAddAccountWizard::BuildEncryptionPage() {
     FNoEncryptionWarning->setContentsMargins(24, 0, 0, 0);
     layout->addWidget(FPlugin);
     layout->addWidget(FPlugins, 1);
-    layout->addWidget(FMethodText);
-    layout->addWidget(FVersionText);
-    layout->addWidget(FCopyrightText);
     layout->addSpacing(8);
     layout->addWidget(FNoEncryption);
     layout->addWidget(FNoEncryptionWarning);
 
-    FReloadTimer = new QTimer(this);
-    FReloadTimer->setSingleShot(true);
-    FReloadTimer->setInterval(kPluginReloadDelayMs);
-    connect(FReloadTimer, &QTimer::timeout, this, &TfrmAddAccountWizard::ReloadPlugins);
     // Plug-ins copied into or removed from the folder while the wizard is open show up in the list.
-    FWatcher = new QFileSystemWatcher(this);
-    const QString folder = FContext.Plugins.PluginFolder();
-    if (QFileInfo(folder).isDir())
-        FWatcher->addPath(folder);
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FReloadTimer, qOverload<>(&QTimer::start));
-
-    connect(FPlugins, &QListWidget::currentRowChanged, this, &TfrmAddAccountWizard::PluginSelectionChanged);
-    connect(FPlugins, &QListWidget::itemClicked, this, [this] { FPlugin->setChecked(true); });
+    connect(FPlugins, &TPluginChooser::Clicked, this, [this] { FPlugin->setChecked(true); });
     connect(FNoEncryption, &QRadioButton::toggled, this, &TfrmAddAccountWizard::UpdateControls);
 
-    ReloadPlugins();
-    const int strong = FPlugins->count() ? static_cast<int>(ListedMethods().indexOf(QLatin1String(kStrongMethod))) : -1;
-    if (FPlugins->count() > 0)
-        FPlugins->setCurrentRow(strong >= 0 ? strong : 0);
     // New accounts take the strong method unless the user picks otherwise.
-    (FPlugins->count() > 0 ? FPlugin : FNoEncryption)->setChecked(true);
+    if (!FPlugins->Select(QLatin1String(kStrongMethod)) && !FPlugins->Methods().isEmpty())
+        FPlugins->List()->setCurrentRow(0);
+    (FPlugins->Methods().isEmpty() ? FNoEncryption : FPlugin)->setChecked(true);
     return page;
 }
 
@@ -528,13 +503,12 @@ bool TfrmAddAccountWizard::CheckNamePage() {
 QString TfrmAddAccountWizard::ChosenMethod() const {
     if (FNoEncryption->isChecked())
         return QLatin1String(kDefaultNoneMethod);
-    const QListWidgetItem* item = FPlugins->currentItem();
-    return item ? item->text() : QString();
+    return FPlugins->Selected();
 }
 
 bool TfrmAddAccountWizard::CheckEncryptionPage() {
-    if (FPlugin->isChecked() && !FPlugins->currentItem()) {
-        Refuse(QStringLiteral("msgNoCryptoPluginSelected"), FPlugins);
+    if (FPlugin->isChecked() && FPlugins->Selected().isEmpty()) {
+        Refuse(QStringLiteral("msgNoCryptoPluginSelected"), FPlugins->List());
         return false;
     }
     if (ChosenType() == atAutoLogon) {
@@ -582,54 +556,11 @@ TAccountType TfrmAddAccountWizard::ChosenType() const {
 }
 
 QStringList TfrmAddAccountWizard::ListedMethods() const {
-    QStringList methods;
-    for (int i = 0; i < FPlugins->count(); ++i)
-        methods.append(FPlugins->item(i)->text());
-    return methods;
+    return FPlugins->Methods();
 }
 
 void TfrmAddAccountWizard::SetPluginReloadDelay(int ms) {
-    FReloadTimer->setInterval(ms);
-}
-
-void TfrmAddAccountWizard::ReloadPlugins() {
-    const QString selected = FPlugins->currentItem() ? FPlugins->currentItem()->text() : QString();
-    std::unique_ptr<QXDialogs::TWaitWindow> wait;
-    const QStringList methods = FContext.Plugins.ListEncryptionPlugins([&](int done, int all) {
-        // Testing many plug-ins takes a while: say so over the wizard.
-        if (all > 5 && !wait)
-            wait = QXDialogs::ShowWait(GetText(QStringLiteral("Global"), QStringLiteral("msgReadingPlugins")), this);
-        Q_UNUSED(done);
-    });
-    FPlugins->clear();
-    FPlugins->addItems(methods);
-    if (!methods.isEmpty())
-        FPlugins->setCurrentRow(std::max<int>(0, static_cast<int>(methods.indexOf(selected))));
-    PluginSelectionChanged();
-    // A folder that was missing at first is watched once it appears.
-    const QString folder = FContext.Plugins.PluginFolder();
-    if (FWatcher->directories().isEmpty() && QFileInfo(folder).isDir())
-        FWatcher->addPath(folder);
-}
-
-void TfrmAddAccountWizard::PluginSelectionChanged() {
-    QString parts[3];
-    if (const QListWidgetItem* item = FPlugins->currentItem()) {
-        try {
-            const TPluginInfo info = FContext.Plugins.GetPluginInfo(item->text());
-            parts[0] = info.Parts[1];
-            parts[1] = info.Parts[3];
-            parts[2] = info.Parts[5];
-        } catch (const EStorageError&) {
-            // A plug-in removed since the list was read: the labels stay empty until the reload.
-        }
-    }
-    const bool shown = FPlugins->currentItem() != nullptr;
-    FMethodText->setText(shown ? WizardText(QStringLiteral("strEncryptionMethod")) + QLatin1Char(' ') + parts[0]
-                               : QString());
-    FVersionText->setText(shown ? WizardText(QStringLiteral("strVersion")) + QLatin1Char(' ') + parts[1] : QString());
-    FCopyrightText->setText(shown ? WizardText(QStringLiteral("strCopyright")) + QLatin1Char(' ') + parts[2]
-                                  : QString());
+    FPlugins->SetReloadDelay(ms);
 }
 
 void TfrmAddAccountWizard::BrowseClicked() {

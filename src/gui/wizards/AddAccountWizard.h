@@ -11,7 +11,6 @@
 
 class QButtonGroup;
 class QCheckBox;
-class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,6 +20,8 @@ class QStackedWidget;
 class QTimer;
 
 namespace kv {
+
+class TPluginChooser;
 
 class TGlobalOptions;
 class TPlatform;
@@ -111,8 +112,6 @@ private:
     TAccountType ChosenType() const;
     QString ChosenFolder() const;
     QString ChosenMethod() const;
-    void ReloadPlugins();
-    void PluginSelectionChanged();
     void BrowseClicked();
     void CopyPasswordClicked();
     void RegisterBiometricClicked();
@@ -144,12 +143,7 @@ private:
     QRadioButton* FNoEncryption = nullptr;
     QRadioButton* FPlugin = nullptr;
     QLabel* FNoEncryptionWarning = nullptr;
-    QListWidget* FPlugins = nullptr;
-    QLabel* FMethodText = nullptr;
-    QLabel* FVersionText = nullptr;
-    QLabel* FCopyrightText = nullptr;
-    QFileSystemWatcher* FWatcher = nullptr;
-    QTimer* FReloadTimer = nullptr;
+    TPluginChooser* FPlugins = nullptr;
 
     QStackedWidget* FPasswordKinds = nullptr;
     TStealthEdit* FPassword = nullptr;
