@@ -128,7 +128,7 @@ int main(int argc, char* argv[]) {
     if (start.TemplateOnCommandLine)
         sessionController.SetTemplateOnCommandLine(start.TemplateFile);
     sessionController.RunNewAccountWizard = [&](TNewAccountChoice& choice) {
-        TWizardContext wizard{plugins, global, &platform, {}, {}};
+        TWizardContext wizard{plugins, global, &platform, {}};
         TWizardResult result = RunAddAccountWizard(wizard, &mainWindow);
         if (!result.Accepted || !result.LogOn) {
             WipeBytes(result.Password);

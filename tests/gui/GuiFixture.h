@@ -13,6 +13,7 @@
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/QXFileDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -45,6 +46,7 @@ public:
     }
     ~TEnglishTexts() {
         kv::QXDialogs::ResetScript();
+        kv::QXFileDialogs::ResetScript();
         kv::SetLanguage(nullptr);
     }
     TEnglishTexts(const TEnglishTexts&) = delete;

@@ -34,9 +34,6 @@ struct TEditorContext {
     // could not be read.
     std::function<QString()> BrowserUrl;
 
-    // Asks for a file to open (save = false) or a name to save under; empty when cancelled.
-    // Tests replace it; by default the desktop's file dialogs.
-    std::function<QString(QWidget* parent, bool save, const QString& suggested)> ChooseFile;
     // New attachment ids; three random bytes by default.
     std::function<QByteArray()> NewId;
     // The clock of "last changed" (day numbers); the local time by default.
@@ -46,7 +43,7 @@ struct TEditorContext {
     std::function<bool()> AskToExtract;
 };
 
-// The context's clock, id source and file chooser, with their defaults.
+// The context's clock and id source with their defaults, and the file chooser.
 double EditorNow(const TEditorContext& context);
 QByteArray EditorNewId(const TEditorContext& context);
 QString EditorChooseFile(const TEditorContext& context, QWidget* parent, bool save, const QString& suggested);

@@ -1,13 +1,12 @@
 #include "gui/editors/Editors.h"
 
+#include "gui/widgets/QXFileDialogs.h"
 #include "core/tree/GroupDefinition.h"
 #include "core/tree/GroupTemplates.h"
 #include "core/tree/RecordEditRules.h"
 #include "gui/editors/GroupEditDialog.h"
 #include "gui/editors/GroupsLinksDialog.h"
 #include "gui/editors/RecordEditDialog.h"
-
-#include <QFileDialog>
 
 namespace kv {
 
@@ -20,10 +19,9 @@ QByteArray EditorNewId(const TEditorContext& context) {
 }
 
 QString EditorChooseFile(const TEditorContext& context, QWidget* parent, bool save, const QString& suggested) {
-    if (context.ChooseFile)
-        return context.ChooseFile(parent, save, suggested);
-    return save ? QFileDialog::getSaveFileName(parent, QString(), suggested)
-                : QFileDialog::getOpenFileName(parent, QString(), suggested);
+    static_cast<void>(context);
+    return save ? QXFileDialogs::SaveFile(parent, QString(), suggested, QString())
+                : QXFileDialogs::OpenFile(parent, QString(), suggested, QString());
 }
 
 TTreeResult RunAddGroup(TEditorContext& context, QWidget* parent) {

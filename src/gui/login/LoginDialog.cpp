@@ -1,5 +1,6 @@
 #include "gui/login/LoginDialog.h"
 
+#include "gui/widgets/QXFileDialogs.h"
 #include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/IniFile.h"
@@ -30,7 +31,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -83,9 +83,6 @@ TfrmLogin::TfrmLogin(TLogonContext& context, TPlatform* platform, QWidget* paren
     : QDialog(parent), FContext(context), FPlatform(platform) {
     setObjectName(kSection);
     setWindowTitle(QStringLiteral("Log on to Korvane"));
-    ChooseAccountFile = [](QWidget* owner, const QString& filter) {
-        return QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
-    };
     BuildControls();
     BuildMoreMenu();
     BuildTray();
@@ -495,7 +492,7 @@ void TfrmLogin::ShowImageToggled(bool shown) {
 }
 
 void TfrmLogin::CreateAccountClicked() {
-    TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, {}, {}};
+    TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, {}};
     TWizardResult result = RunAddAccountWizard(wizard, this);
     if (!result.Accepted)
         return;
@@ -511,7 +508,7 @@ void TfrmLogin::CreateAccountClicked() {
 
 void TfrmLogin::AddExistingAccountClicked() {
     const QString filter = LoginText(QStringLiteral("strPWDDescription")) + QStringLiteral(" (*.pwd)");
-    const QString file = ChooseAccountFile ? ChooseAccountFile(this, filter) : QString();
+    const QString file = QXFileDialogs::OpenFile(this, QString(), QString(), filter);
     if (file.isEmpty())
         return;
     TIniFile settings;

@@ -58,9 +58,6 @@ public:
     // The dialog has been shown (or the tray icon clicked while it waited in the tray).
     bool WasShown() const { return FShown; }
 
-    // Where "Add existing account..." asks for the file; a test replaces it.
-    std::function<QString(QWidget* parent, const QString& filter)> ChooseAccountFile;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "gui/main/AccountCommands.h"
 
+#include "gui/widgets/QXFileDialogs.h"
 #include "core/commands/MainCommands.h"
 #include "core/login/AutoLogon.h"
 #include "core/session/AccountSession.h"
@@ -21,7 +22,6 @@
 #include "platform/Platform.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -30,17 +30,10 @@ namespace {
 
 const QString kSection = QStringLiteral("frmMain");
 
-QString ChooseFolderWithDialog(QWidget* parent, const QString& start, const QString& prompt) {
-    return QFileDialog::getExistingDirectory(parent, prompt, start, QFileDialog::ShowDirsOnly);
-}
-
 } // namespace
 
 TAccountCommands::TAccountCommands(TMainContext& context, QWidget* parent)
     : QObject(parent), FContext(context), FParent(parent) {
-    ChooseFolder = [this](const QString& start, const QString& prompt) {
-        return ChooseFolderWithDialog(FParent, start, prompt);
-    };
     ShowAccountPassword = [this](const QByteArray& password) {
         kv::ShowAccountPassword(password, CopySecret, FParent);
     };
@@ -216,10 +209,8 @@ void TAccountCommands::UpdateAutoLoginPassword() {
 
 void TAccountCommands::CopyAccountFiles() {
     const QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString folder =
-        ChooseFolder
-            ? ChooseFolder(start, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")))
-            : QString();
+    const QString folder = QXFileDialogs::ChooseFolder(
+        FParent, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")), start);
     if (folder.isEmpty())
         return;
     const TAccountCopyResult result = kv::CopyAccountFiles(FContext.Account, folder);

@@ -41,8 +41,6 @@ public:
     std::function<void(bool readOnly)> OnReadOnlyChanged;
     // The change-password dialog: the new master password, nothing when cancelled.
     std::function<std::optional<QByteArray>()> AskNewMasterPassword;
-    // The folder chooser; gets the start folder and the prompt, gives the chosen folder or empty.
-    std::function<QString(const QString& start, const QString& prompt)> ChooseFolder;
     // Shows a newly derived account password (TfrmShowAccountPassword by default).
     std::function<void(const QByteArray& password)> ShowAccountPassword;
     // Places a secret on the clipboard through the window's clipboard guard. Unset: copied

@@ -280,7 +280,6 @@ void TfrmMain::InstallTree() {
                                       {},
                                       {},
                                       {},
-                                      {},
                                       [this] { return FRecordActions->AskToCopy(); }});
     // The item dialog's "Choose..." catches another window's caption; the item dialog, the record
     // editor and this window step aside meanwhile.

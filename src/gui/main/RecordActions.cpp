@@ -1,5 +1,6 @@
 #include "gui/main/RecordActions.h"
 
+#include "gui/widgets/QXFileDialogs.h"
 #include "core/autofill/ClipboardGuard.h"
 #include "core/autofill/ClipboardValues.h"
 #include "core/settings/Language.h"
@@ -8,7 +9,6 @@
 #include "gui/widgets/QXDialogs.h"
 #include "platform/Platform.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
@@ -32,10 +32,6 @@ TRecordActions::TRecordActions(TKVClipboard& clipboard, const TOptions& options,
     : QObject(window), FClipboard(clipboard), FOptions(options), FPlatform(platform), FWindow(window) {
     StartProcess = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
-    };
-    AskSaveFileName = [this](const QString& suggested) {
-        const QString filter = MainText("strAllFiles") + QStringLiteral(" (*)");
-        return QFileDialog::getSaveFileName(FWindow, QString(), suggested, filter);
     };
 }
 
@@ -197,7 +193,8 @@ void TRecordActions::SaveAttachment(TNodeId record, int field) {
         QXDialogs::Error(MainText("msgErrorExtractingAttachedFile"), FWindow);
         return;
     }
-    const QString path = AskSaveFileName(name);
+    const QString path =
+        QXFileDialogs::SaveFile(FWindow, QString(), name, MainText("strAllFiles") + QStringLiteral(" (*)"));
     if (path.isEmpty())
         return;
     try {

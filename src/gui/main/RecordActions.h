@@ -33,8 +33,6 @@ public:
     std::function<bool()> MasterPasswordQuestion;
     // Starts a program detached; QProcess::startDetached by default.
     std::function<bool(const QString& program, const QStringList& arguments)> StartProcess;
-    // The save dialog of an attached file; the chosen path, or empty for Cancel.
-    std::function<QString(const QString& suggestedName)> AskSaveFileName;
     // The auto-fill command (record action 4), started 120 ms later.
     std::function<void(TNodeId record)> OnAutoFill;
 

@@ -1,5 +1,6 @@
 #include "gui/passgen/PassGenWindow.h"
 
+#include "gui/widgets/QXFileDialogs.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
 #include "gui/passgen/GeneratingListThread.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -90,10 +90,6 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     : QDialog(parent), FContext(context), FRandom(SecureRandomUniform()) {
     setObjectName(QStringLiteral("frmPassGen"));
     setWindowTitle(QStringLiteral("Password generator"));
-    AskFileName = [this](bool save, const QString& filter) {
-        return save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                    : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
-    };
 
     auto* main = new QVBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -711,7 +707,8 @@ void TfrmPassGen::CopyAll() {
 }
 
 void TfrmPassGen::SaveList() {
-    const QString path = AskFileName(true, Text("strTxtDocument") + QStringLiteral(" (*.txt)"));
+    const QString path =
+        QXFileDialogs::SaveFile(this, QString(), QString(), Text("strTxtDocument") + QStringLiteral(" (*.txt)"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -736,7 +733,8 @@ void TfrmPassGen::ClearList() {
 // ---- Dictionaries --------------------------------------------------------------------------
 
 void TfrmPassGen::LoadDictionaryFile() {
-    const QString path = AskFileName(false, Text("strDicDocument") + QStringLiteral(" (*.dic)"));
+    const QString path =
+        QXFileDialogs::OpenFile(this, QString(), QString(), Text("strDicDocument") + QStringLiteral(" (*.dic)"));
     if (path.isEmpty())
         return;
     for (int i = 0; i < lvwDictionaries->topLevelItemCount(); ++i) {

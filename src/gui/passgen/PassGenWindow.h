@@ -55,9 +55,6 @@ public:
     TfrmPassGen(TPassGenContext& context, bool forField, QWidget* parent = nullptr);
     ~TfrmPassGen() override;
 
-    // Asks for a file name to open (save = false) or save; a test replaces it.
-    std::function<QString(bool save, const QString& filter)> AskFileName;
-
     QString Password() const;
     // The current settings of every page.
     TPassGenSettings CurrentSettings() const;

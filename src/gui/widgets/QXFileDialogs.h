@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace kv {
@@ -20,6 +22,10 @@ QString SaveFile(QWidget* parent, const QString& caption, const QString& startPa
 QString ChooseFolder(QWidget* parent, const QString& caption, const QString& startFolder);
 
 // --- answering in advance (tests) ---
+
+enum class TChooserKind { ckOpenFile, ckSaveFile, ckFolder };
+// Answers every chooser (kind, caption, start path) until ResetScript; scripting on.
+void SetResponder(std::function<QString(TChooserKind kind, const QString& caption, const QString& start)> responder);
 
 // Queues the path the next chooser returns and turns scripting on.
 void ScriptPath(const QString& path);

@@ -1,5 +1,6 @@
 #include "gui/wizards/AddAccountWizard.h"
 
+#include "gui/widgets/QXFileDialogs.h"
 #include "core/login/AutoLogon.h"
 #include "core/settings/AccountRegistry.h"
 #include "core/settings/Folders.h"
@@ -21,7 +22,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
@@ -565,11 +565,8 @@ void TfrmAddAccountWizard::SetPluginReloadDelay(int ms) {
 
 void TfrmAddAccountWizard::BrowseClicked() {
     const QString start = FFolder->text().isEmpty() ? FContext.Global.Folders().Documents : FFolder->text();
-    const QString folder =
-        FContext.ChooseFolder
-            ? FContext.ChooseFolder(this, start)
-            : QFileDialog::getExistingDirectory(
-                  this, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")), start);
+    const QString folder = QXFileDialogs::ChooseFolder(
+        this, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")), start);
     if (!folder.isEmpty())
         FFolder->setText(folder);
 }

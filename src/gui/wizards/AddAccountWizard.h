@@ -39,8 +39,6 @@ struct TWizardContext {
     // The biometric manager's registration: the password it supplies, nothing when the user
     // cancelled. Empty while no biometric manager is installed.
     std::function<std::optional<QByteArray>(QWidget* parent)> RegisterBiometricUser;
-    // Asks for a folder (browse button); a test replaces it. Empty: a folder dialog.
-    std::function<QString(QWidget* parent, const QString& start)> ChooseFolder;
 };
 
 // What the wizard made. The caller wipes Password (WipeBytes) when done with it.

@@ -1,5 +1,6 @@
 #include "gui/wizards/SearchDirectories.h"
 
+#include "gui/widgets/QXFileDialogs.h"
 #include "core/settings/AccountRegistry.h"
 #include "core/settings/Folders.h"
 #include "core/settings/IniFile.h"
@@ -8,7 +9,6 @@
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/TranslateForm.h"
 
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,10 +160,8 @@ void TfrmSearchDirectories::SelectionChanged() {
 
 void TfrmSearchDirectories::BrowseClicked() {
     const QString start = FPath->text().isEmpty() ? FFolders.Documents : FPath->text();
-    const QString folder =
-        ChooseFolder ? ChooseFolder(this, start)
-                     : QFileDialog::getExistingDirectory(
-                           this, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")), start);
+    const QString folder = QXFileDialogs::ChooseFolder(
+        this, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")), start);
     if (!folder.isEmpty())
         FPath->setText(folder);
 }

@@ -30,9 +30,6 @@ public:
     // OK: writes the section and closes the dialog.
     void Save();
 
-    // Asks for a folder (browse button); a test replaces it. Empty: a folder dialog.
-    std::function<QString(QWidget* parent, const QString& start)> ChooseFolder;
-
 private:
     void Refuse(const QString& key);
     void SelectionChanged();

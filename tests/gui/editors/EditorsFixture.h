@@ -75,7 +75,7 @@ protected:
                                                                                             return true;
                                                                                         },
                                                                                         [] { return qint64(0); }),
-          Ops(Tree, FOptions, FSaver, Questions), Context{Ops, FOptions, FFolders, {}, {}, {}, {}, {}, {}, {}, {}} {
+          Ops(Tree, FOptions, FSaver, Questions), Context{Ops, FOptions, FFolders, {}, {}, {}, {}, {}, {}, {}} {
         QXDialogs::SetScripted(true);
         FFolders.Data = FDir.path() + QStringLiteral("/data/");
         FFolders.Documents = FDir.path() + QStringLiteral("/docs/");

@@ -1,3 +1,4 @@
+#include "gui/widgets/QXFileDialogs.h"
 #include "gui/editors/RecordEditDialog.h"
 
 #include "core/tree/RecordEditRules.h"
@@ -38,10 +39,10 @@ protected:
                                {"PIN", ftAdditionalPassword},
                                {"Host", ftIPAddress}});
         Context.NewId = [] { return QByteArray("ID1"); };
-        Context.ChooseFile = [this](QWidget*, bool save, const QString& suggested) {
-            Suggested = suggested;
-            return save ? Path(QStringLiteral("out.bin")) : ChosenFile;
-        };
+        QXFileDialogs::SetResponder([this](QXFileDialogs::TChooserKind kind, const QString&, const QString& start) {
+            Suggested = start;
+            return kind == QXFileDialogs::TChooserKind::ckSaveFile ? Path(QStringLiteral("out.bin")) : ChosenFile;
+        });
     }
 
     QString WriteFile(const QString& name, qsizetype size) {

@@ -1,3 +1,4 @@
+#include "gui/widgets/QXFileDialogs.h"
 #include "gui/main/AccountCommands.h"
 
 #include "core/commands/MainCommands.h"
@@ -59,6 +60,7 @@ protected:
         language->SetDefaultLanguage(QStringLiteral("eng.lng"));
         SetLanguage(language);
         QXDialogs::ResetScript();
+        QXFileDialogs::ResetScript();
         FPlatform.SetIdentity(kIdentity);
         FAccount.SetFolder(FFolders.Data + QStringLiteral("Accounts/"));
         FAccount.SetName(QStringLiteral("Home"));
@@ -89,6 +91,7 @@ protected:
     ~AccountCommandsTest() override {
         FCommands.reset();
         QXDialogs::ResetScript();
+        QXFileDialogs::ResetScript();
         SetLanguage(nullptr);
     }
 
@@ -342,10 +345,10 @@ TEST_F(AccountCommandsTest, CopyAccountFilesReportsEachOutcome) {
     ASSERT_TRUE(FOptions.Save(FAccount.SettingsFile()));
     QString prompt;
     QString chosen;
-    FCommands->ChooseFolder = [&](const QString&, const QString& text) {
+    QXFileDialogs::SetResponder([&](QXFileDialogs::TChooserKind, const QString& text, const QString&) {
         prompt = text;
         return chosen;
-    };
+    });
     chosen = FDir.filePath(QStringLiteral("stick/backup"));
     FCommands->CopyAccountFiles();
     EXPECT_EQ(prompt, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")));

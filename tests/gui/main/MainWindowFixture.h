@@ -100,6 +100,7 @@ protected:
     ~TMainWindowFixture() override {
         FWindow.reset();
         kv::QXDialogs::ResetScript();
+        kv::QXFileDialogs::ResetScript();
         kv::SetLanguage(nullptr);
     }
 

@@ -1,3 +1,4 @@
+#include "gui/widgets/QXFileDialogs.h"
 #include "gui/main/MainWindow.h"
 
 #include "gui/main/FieldList.h"
@@ -184,10 +185,10 @@ TEST_F(MainWindowTest, RowsOpenUrlsMailAndRunCommandsWithoutAShell) {
     };
     QString suggested;
     const QString target = FDir.path() + QStringLiteral("/saved.pdf");
-    actions.AskSaveFileName = [&](const QString& name) {
+    QXFileDialogs::SetResponder([&](QXFileDialogs::TChooserKind, const QString&, const QString& name) {
         suggested = name;
         return target;
-    };
+    });
     const TFieldList& list = FWindow->FieldList();
     for (int row : {2, 3, 4, 5})
         actions.ActivateRow(N.Bank, list.Row(row));

@@ -1,3 +1,4 @@
+#include "gui/widgets/QXFileDialogs.h"
 #include "gui/passgen/PassGenWindow.h"
 
 #include "core/settings/IniFile.h"
@@ -56,12 +57,14 @@ protected:
         language->SetDefaultLanguage(QStringLiteral("eng.lng"));
         SetLanguage(language);
         QXDialogs::ResetScript();
+        QXFileDialogs::ResetScript();
         FContext.SettingsFile = FDir.filePath(QStringLiteral("Home.ini"));
         FContext.PrivateFolder = FDir.filePath(QStringLiteral("private"));
         QDir().mkpath(FContext.PrivateFolder);
     }
     ~PassGenWindowTest() override {
         QXDialogs::ResetScript();
+        QXFileDialogs::ResetScript();
         SetLanguage(nullptr);
     }
 
@@ -109,7 +112,8 @@ TEST_F(PassGenWindowTest, GeneratesOnEveryPageIntoTheHistory) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("apple pear plum quince\n");
     file.close();
-    form.AskFileName = [&](bool, const QString&) { return words; };
+    QXFileDialogs::ScriptPath(words);
+    QXFileDialogs::ScriptPath(words);
     form.LoadDictionaryFile();
     form.LoadDictionaryFile();
     EXPECT_EQ(QXDialogs::TakeShown().last().Text, Text("msgFileAlreadyLoaded"));
@@ -169,7 +173,7 @@ TEST_F(PassGenWindowTest, ListRunFillsTheListAndCanBeStopped) {
     EXPECT_EQ(copied->data(QStringLiteral("x-kde-passwordManagerHint")), "secret");
 
     const QString saved = FDir.filePath(QStringLiteral("list.txt"));
-    form.AskFileName = [&](bool save, const QString&) { return save ? saved : QString(); };
+    QXFileDialogs::ScriptPath(saved);
     form.SaveList();
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -1,3 +1,4 @@
+#include "gui/widgets/QXFileDialogs.h"
 #include "gui/wizards/AddAccountWizard.h"
 
 #include "core/login/AutoLogon.h"
@@ -55,9 +56,10 @@ protected:
     AddAccountWizardTest()
         : FFolders(kvtest::MakeTestFolders(FDir.path() + QLatin1Char('/'))),
           FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")), FGlobal(FFolders),
-          FPlatform(FFolders), FContext{FPlugins, FGlobal, &FPlatform, {}, {}} {
+          FPlatform(FFolders), FContext{FPlugins, FGlobal, &FPlatform, {}} {
         FPlatform.SetIdentity(kIdentity);
-        FContext.ChooseFolder = [this](QWidget*, const QString&) { return FChosenFolder; };
+        QXFileDialogs::SetResponder(
+            [this](QXFileDialogs::TChooserKind, const QString&, const QString&) { return FChosenFolder; });
     }
     // "Next >" that must be refused with the warning `key`.
     static void ExpectRefused(TfrmAddAccountWizard& wizard, const QString& text, const std::string& label) {
@@ -295,7 +297,7 @@ TEST_F(AddAccountWizardTest, WithoutAnyPluginTheWizardOffersNoEncryptionWithItsW
     const QString folder = FDir.path() + QStringLiteral("/no-plugins/");
     QDir().mkpath(folder);
     TPluginHost plugins(folder);
-    TWizardContext context{plugins, FGlobal, &FPlatform, {}, {}};
+    TWizardContext context{plugins, FGlobal, &FPlatform, {}};
     TfrmAddAccountWizard wizard(context);
     EXPECT_TRUE(wizard.ListedMethods().isEmpty());
     EXPECT_TRUE(Child<QRadioButton>(wizard, "rbNoEncryption")->isChecked());
@@ -307,7 +309,7 @@ TEST_F(AddAccountWizardTest, PluginListFollowsThePluginFolder) {
     const QString strong = QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption/") + QLatin1String(kStrongMethod);
     ASSERT_TRUE(QFile::copy(strong + QStringLiteral(".so"), folder + QStringLiteral("Alpha.so")));
     TPluginHost plugins(folder);
-    TWizardContext context{plugins, FGlobal, &FPlatform, {}, {}};
+    TWizardContext context{plugins, FGlobal, &FPlatform, {}};
     TfrmAddAccountWizard wizard(context);
     wizard.SetPluginReloadDelay(50);
     EXPECT_EQ(wizard.ListedMethods(), QStringList{QStringLiteral("Alpha")});
