@@ -15,6 +15,7 @@
 #include "core/storage/ReadOnlySwitch.h"
 #include "core/util/SecureMemory.h"
 #include "gui/dialogs/ShowAccountPassword.h"
+#include "gui/main/HelpCommands.h"
 #include "gui/main/MainActions.h"
 #include "gui/options/OptionsDialog.h"
 #include "gui/widgets/QXDialogs.h"
@@ -273,6 +274,7 @@ bool TAccountCommands::AccountSettings(const std::function<bool(const TGlobalHot
     };
     setup.TestHotKey = testHotKey;
     setup.OpenUrl = [this](const QUrl& url) { FContext.Platform.OpenUrl(url); };
+    setup.ShowHelp = [this](int topic) { ShowHelp(FContext.Folders, FContext.Platform, topic); };
     TfrmOptions dialog(setup, FParent);
     if (dialog.exec() != QDialog::Accepted)
         return false;

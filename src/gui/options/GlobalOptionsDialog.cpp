@@ -6,6 +6,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
+#include "gui/main/HelpCommands.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/TranslateForm.h"
 #include "platform/DesktopIntegration.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -107,7 +109,11 @@ TfrmGlobalOptions::TfrmGlobalOptions(const TGlobalOptionsSetup& setup, QWidget* 
     btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
     btnOK->setDefault(true);
     btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    btnHelp = Named(new QPushButton(QStringLiteral("Help"), this), "btnHelp");
+    btnHelp->setShortcut(QKeySequence::HelpContents);
+    btnHelp->setEnabled(static_cast<bool>(setup.ShowHelp));
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnHelp);
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -124,6 +130,10 @@ TfrmGlobalOptions::TfrmGlobalOptions(const TGlobalOptionsSetup& setup, QWidget* 
     connect(btnTest, &QPushButton::clicked, this, &TfrmGlobalOptions::TestClicked);
     connect(btnOK, &QPushButton::clicked, this, &TfrmGlobalOptions::OkClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] {
+        if (FSetup.ShowHelp)
+            FSetup.ShowHelp(kHelpTopic);
+    });
     LoadControls();
 }
 
@@ -278,6 +288,8 @@ bool ShowGlobalOptionsDialog(TGlobalOptions& global, const TFolders& folders, TP
     setup.UserIdentity = [platform]() -> std::optional<QByteArray> {
         return platform && platform->HasUserIdentifiers() ? platform->UserIdentity() : std::nullopt;
     };
+    if (platform)
+        setup.ShowHelp = [&folders, platform](int topic) { ShowHelp(folders, *platform, topic); };
     setup.AccountNames = accounts.Names;
     setup.AccountFiles = accounts.Paths;
     TfrmGlobalOptions dialog(setup, parent);

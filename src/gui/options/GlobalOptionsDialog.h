@@ -31,6 +31,8 @@ struct TGlobalOptionsSetup {
     bool Portable = false;
     bool HasUserIdentifiers = false;
     std::function<std::optional<QByteArray>()> UserIdentity;
+    // Opens the help at a topic (the Help button and F1).
+    std::function<void(int topic)> ShowHelp;
     // The known accounts, by name, with their files in the same order.
     QStringList AccountNames;
     QStringList AccountFiles;
@@ -52,7 +54,7 @@ public:
     QWidget* grpAutoLogin;
     QComboBox *cbbAccounts, *cbbLanguage;
     QLineEdit* edtAutoLogonShortcutPassword;
-    QPushButton *btnTest, *btnOK, *btnCancel;
+    QPushButton *btnTest, *btnOK, *btnCancel, *btnHelp;
 
 private:
     void LoadControls();

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -80,7 +81,12 @@ TfrmOptions::TfrmOptions(const TOptionsDialogSetup& setup, QWidget* parent)
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setShortcut(QKeySequence::HelpContents);
+    btnHelp->setEnabled(static_cast<bool>(setup.ShowHelp));
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnHelp);
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -114,6 +120,10 @@ TfrmOptions::TfrmOptions(const TOptionsDialogSetup& setup, QWidget* parent)
             [this] { ShowPage(tvPages->indexOfTopLevelItem(tvPages->currentItem())); });
     connect(btnOK, &QPushButton::clicked, this, &TfrmOptions::OkClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [this] {
+        if (FSetup.ShowHelp)
+            FSetup.ShowHelp(HelpTopic());
+    });
     ConnectRules();
     LoadControls();
     ShowPage(pgGeneral);

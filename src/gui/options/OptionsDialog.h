@@ -48,6 +48,8 @@ struct TOptionsDialogSetup {
     std::function<bool(const TGlobalHotKey&)> TestHotKey;
     // Opens an address in the browser ("Get more plugins").
     std::function<void(const QUrl&)> OpenUrl;
+    // Opens the help at a topic (the Help button and F1).
+    std::function<void(int topic)> ShowHelp;
     // The font dialog: the chosen font, nothing when cancelled.
     std::function<std::optional<TFontOption>(const TFontOption& current)> ChooseFont;
 };
@@ -152,7 +154,7 @@ public:
     QPushButton *btnChangeHotKey, *btnDefaultHotKey, *btnAllDefaultHotKeys;
     // Icon bar
     QCheckBox* chkDummyMode;
-    QPushButton *btnOK, *btnCancel;
+    QPushButton *btnOK, *btnCancel, *btnHelp;
 
 private:
     QWidget* BuildGeneralPage();
