@@ -6,6 +6,7 @@
 #include "commands/CreateCommand.h"
 #include "commands/GenerateCommand.h"
 #include "commands/GroupCommands.h"
+#include "commands/ImportCsvCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/OptionsCommand.h"
 #include "commands/PluginsCommand.h"
@@ -86,6 +87,7 @@ const std::vector<TCliCommand>& CliCommands() {
          false,
          TGenerateCommand::Run},
         {"analyze", {"FILE.pwd"}, false, TAnalyzeCommand::Run},
+        {"import-csv", {"FILE.pwd IN.csv"}, true, TImportCsvCommand::Run},
     };
     return commands;
 }

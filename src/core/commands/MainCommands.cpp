@@ -17,7 +17,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actLogoff", "Log &off", lhkLogoff, "", true},
     {"actLock", "&Lock", lhkLock, "", true},
     {"actExportAndPrintWizard", "&Export and print...", kNoHotKey, "", false},
-    {"actImportFromCSV", "&Import from CSV...", kNoHotKey, "", false},
+    {"actImportFromCSV", "&Import from CSV...", kNoHotKey, "", true},
     {"actInstallOnRemovableDevice", "Install on a &removable device...", kNoHotKey, "", false},
     {"actCopyAccountFiles", "&Copy account files...", kNoHotKey, "", true},
     {"actAddRecordFromTemplate", "Add record from &template...", kNoHotKey, "", false},

@@ -1,5 +1,6 @@
 // The main window's commands: connecting the catalogue's actions to their work, the enable
 // rules, the View toggles, the language menu, the Tools and search commands and the quick search.
+#include "gui/exchange/CsvImportCommand.h"
 #include "gui/options/GlobalOptionsDialog.h"
 #include "gui/main/MainWindow.h"
 
@@ -66,6 +67,22 @@ void TfrmMain::ConnectCommands() {
     const auto on = [this](TMainCommand command, std::function<void()> work) { OnCommand(command, std::move(work)); };
     FTreeController->ConnectCommands(a);
     on(mcAddGroup, [this] { Later(this, [this] { AddGroup(); }); });
+    on(mcImportFromCSV, [this] {
+        Later(this, [this] {
+            if (FContext.Options.ReadOnly || FSession->IsLocked())
+                return;
+            if (!RunCsvImport(this, *FTree, FSession->StoreKey(), FContext.Folders, TrashCaption()))
+                return;
+            const TNodeId focused = FView->FocusedNode();
+            FTreeController->Model().Reset();
+            FView->RestoreAfterReset(focused);
+            FSession->Saver().SaveNow(true);
+            UpdateBookmarksMenu();
+            UpdateInfo();
+            UpdateStatus();
+            UpdateActions();
+        });
+    });
     on(mcGlobalOptions, [this] {
         Later(this, [this] {
             ShowGlobalOptionsDialog(FContext.Global, FContext.Folders, FContext.Plugins, &FContext.Platform,

@@ -1,0 +1,101 @@
+#include "core/exchange/CsvFormat.h"
+
+#include "core/tree/RecordModel.h"
+
+#include <QDate>
+
+namespace kv {
+namespace {
+
+const QByteArray kProtectHead = QByteArray::fromRawData("\x07\x0B\x03\x03\x07\x07\x0B", 7);
+
+QByteArray Protected(const char* word) {
+    return kProtectHead + "%%*" + word + "*%%";
+}
+
+// The protected forms of the escape words, so that a value holding one of them literally
+// survives the round trip.
+const QByteArray& ProtectedLineBreak() {
+    static const QByteArray text = Protected("lnbreak");
+    return text;
+}
+const QByteArray& ProtectedQuote() {
+    static const QByteArray text = Protected("quot");
+    return text;
+}
+const QByteArray& ProtectedMoveHome() {
+    static const QByteArray text = Protected("movehome");
+    return text;
+}
+
+} // namespace
+
+QByteArray EscapeCsvValue(const QByteArray& value) {
+    QByteArray text = value;
+    text.replace("&linebreak;", ProtectedLineBreak());
+    text.replace("&quot;", ProtectedQuote());
+    text.replace("&movehome", ProtectedMoveHome());
+    text.replace("\"", "&quot;");
+    text.replace("\r\n", "&linebreak;");
+    text.replace("\r", "&linebreak;");
+    text.replace("\n", "&movehome");
+    return text;
+}
+
+QByteArray UnescapeCsvValue(const QByteArray& cell) {
+    QByteArray text = cell;
+    text.replace("&movehome", "\n");
+    text.replace("&quot;", "\"");
+    text.replace("&linebreak;", "\r\n");
+    text.replace(ProtectedLineBreak(), "&linebreak;");
+    text.replace(ProtectedQuote(), "&quot;");
+    text.replace(ProtectedMoveHome(), "&movehome");
+    return text;
+}
+
+QList<QByteArray> CsvCells(const QByteArray& line) {
+    QList<QByteArray> cells;
+    qsizetype open = line.indexOf('"');
+    while (open >= 0) {
+        const qsizetype close = line.indexOf('"', open + 1);
+        if (close < 0)
+            break;
+        cells.append(line.mid(open + 1, close - open - 1));
+        open = line.indexOf('"', close + 1);
+    }
+    return cells;
+}
+
+bool IsCsvItemLine(const QByteArray& line) {
+    return line.size() > 2 && line[0] == '"' && (line[1] == '0' || line[1] == '1' || line[1] == '2');
+}
+
+QByteArray CsvDate(double dayNumber) {
+    if (dayNumber == 0)
+        return {};
+    return FromDayNumber(dayNumber).date().toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+}
+
+std::optional<double> ParseCsvDate(const QByteArray& cell) {
+    if (cell.trimmed().isEmpty())
+        return 0.0;
+    const QDate date = QDate::fromString(QString::fromLatin1(cell.trimmed()), QStringLiteral("d.M.yyyy"));
+    if (!date.isValid())
+        return std::nullopt;
+    return ToDayNumber(QDateTime(date, QTime(0, 0)));
+}
+
+std::optional<bool> ParseCsvBool(const QByteArray& cell) {
+    const QByteArray text = cell.trimmed().toLower();
+    if (text == "true")
+        return true;
+    if (text == "false")
+        return false;
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value != 0;
+}
+
+} // namespace kv

@@ -1,0 +1,378 @@
+#include "core/exchange/CsvImport.h"
+
+#include "core/exchange/CsvFormat.h"
+#include "core/storage/StorageError.h"
+#include "core/tree/RecordModel.h"
+#include "core/tree/Tree.h"
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace kv {
+namespace {
+
+// A refusal of the file: the messages to show (none for the shape check).
+struct TRefusal {
+    QStringList Keys;
+};
+
+TRefusal Refuse(const char* key) {
+    return {{QLatin1String(key)}};
+}
+
+bool AllDigits(const QByteArray& text) {
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// A whole number of at most `max`; nothing otherwise.
+std::optional<int> WholeNumber(const QByteArray& cell, int max) {
+    const QByteArray text = cell.trimmed();
+    if (text.isEmpty() || !AllDigits(text) || text.size() > 9)
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value > max)
+        return std::nullopt;
+    return value;
+}
+
+// A file name the import may store: not blank and none of / \ < > " | * ? :.
+bool IsValidFileName(const QByteArray& name) {
+    if (name.trimmed().isEmpty())
+        return false;
+    for (const char c : name)
+        if (QByteArray("/\\<>\"|*?:").contains(c))
+            return false;
+    return true;
+}
+
+// The file's lines without their line ends.
+QList<QByteArray> Lines(const QByteArray& data) {
+    QList<QByteArray> lines = data.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// The settings line: expire date, last changed, period, wildcards, auto-fill type, mask, script.
+bool ReadSettings(const QByteArray& line, TPasswordEntry& entry) {
+    const QList<QByteArray> cells = CsvCells(line);
+    const auto cell = [&](int i) { return UnescapeCsvValue(cells.value(i)); };
+    const std::optional<double> expire = ParseCsvDate(cell(0));
+    const std::optional<double> changed = ParseCsvDate(cell(1));
+    const std::optional<int> period =
+        cell(2).trimmed().isEmpty() ? std::optional<int>(0) : WholeNumber(cell(2), 0xFFFF);
+    const std::optional<bool> wildcards =
+        cell(3).trimmed().isEmpty() ? std::optional<bool>(false) : ParseCsvBool(cell(3));
+    const std::optional<int> type = cell(4).trimmed().isEmpty() ? std::optional<int>(0) : WholeNumber(cell(4), 255);
+    if (!expire || !changed || !period || !wildcards || !type)
+        return false;
+    entry.ExpireDate = *expire;
+    entry.LastChanged = *changed;
+    entry.ExpirePeriod = std::uint16_t(*period);
+    entry.AutoFill.UseWildcards = *wildcards;
+    entry.AutoFill.AutoFillType = TAutoFillType(*type);
+    entry.AutoFill.Mask = cell(5);
+    entry.AutoFill.Script = cell(6);
+    return true;
+}
+
+// The shape check: the first item is a group, every item line holds its cells, a group's
+// types are whole numbers up to the highest type, and there is a group. False refuses the
+// file without a message (apart from a first item that is not a group).
+std::optional<TRefusal> CheckShape(const QList<QByteArray>& lines) {
+    bool seenItem = false;
+    bool seenGroup = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (!IsCsvItemLine(line))
+            continue;
+        const char kind = line[1];
+        if (!seenItem && kind != '0')
+            return Refuse("msgImportCSVError7");
+        seenItem = true;
+        if (kind == '0') {
+            seenGroup = true;
+            if (line.count('"') < 4 || i + 1 >= lines.size() || lines[i + 1].isEmpty())
+                return TRefusal{};
+            for (const QByteArray& type : CsvCells(lines[i + 1]))
+                if (!type.trimmed().isEmpty() && !WholeNumber(type, kMaxFieldType))
+                    return TRefusal{};
+            i += 4;
+        } else {
+            if (line.count('"') < 6)
+                return TRefusal{};
+            i += kind == '2' ? 2 : 0;
+        }
+    }
+    if (!seenGroup)
+        return TRefusal{};
+    return std::nullopt;
+}
+
+// A File cell read from a record, to be filled once the file section is read.
+struct TPendingFile {
+    TNodeId Record = kNoNode;
+    int Field = 0;
+    QByteArray Name;
+    QByteArray Id; // the id in the CSV file
+};
+
+// Reads the items into the tree; the groups added so far are in `added`.
+class TItemReader {
+public:
+    TItemReader(TKVTree& tree, const QByteArray& trashName, QList<TNodeId>& added, TCsvImportResult& result)
+        : FTree(tree), FTrashName(trashName), FAdded(added), FResult(result) {}
+
+    std::optional<TRefusal> Read(const QList<QByteArray>& lines) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!IsCsvItemLine(lines[i]))
+                continue;
+            const QList<QByteArray> cells = CsvCells(lines[i]);
+            const QByteArray kindCell = cells.value(0);
+            if (!AllDigits(kindCell) || kindCell.isEmpty())
+                return Refuse("msgImportCSVError3");
+            if (kindCell.size() > 1 || kindCell.toInt() >= 4)
+                return Refuse("msgImportCSVError4");
+            const auto detail = [&](int n) { return i + n < lines.size() ? lines[i + n] : QByteArray(); };
+            std::optional<TRefusal> refusal;
+            switch (kindCell.toInt()) {
+            case nkGroup:
+                refusal = ReadGroup(cells, detail(1), detail(2), detail(3), detail(4));
+                i += 4;
+                break;
+            case nkFolder:
+                refusal = ReadChild(nkFolder, cells, QByteArray(), QByteArray());
+                break;
+            case nkRecord:
+                refusal = ReadChild(nkRecord, cells, detail(1), detail(2));
+                i += 2;
+                break;
+            default:
+                break; // a trash line carries nothing to import
+            }
+            if (refusal)
+                return refusal;
+        }
+        CloseGroup();
+        return std::nullopt;
+    }
+
+    const QList<TPendingFile>& Files() const { return FFiles; }
+
+private:
+    QByteArray FreeGroupName(const QByteArray& name) const {
+        const auto taken = [this](const QByteArray& candidate) {
+            for (const TNodeId top : FTree.Children(kNoNode))
+                if (FTree.Name(top) == candidate)
+                    return true;
+            return false;
+        };
+        if (!taken(name))
+            return name;
+        for (int n = 1;; ++n) {
+            const QByteArray candidate = name + " (" + QByteArray::number(n) + ")";
+            if (!taken(candidate))
+                return candidate;
+        }
+    }
+
+    void CloseGroup() {
+        if (FGroup != kNoNode)
+            FTree.AddTrash(FGroup, FTrashName);
+        FGroup = kNoNode;
+    }
+
+    std::optional<TRefusal> ReadGroup(const QList<QByteArray>& cells, const QByteArray& typesLine,
+                                      const QByteArray& namesLine, const QByteArray& defaultsLine,
+                                      const QByteArray& settingsLine) {
+        TPasswordEntry group;
+        group.Kind = nkGroup;
+        group.Name = UnescapeCsvValue(cells.value(1));
+        group.Comment = UnescapeCsvValue(cells.value(2));
+        const QList<QByteArray> types = CsvCells(typesLine);
+        const QList<QByteArray> names = CsvCells(namesLine);
+        const QList<QByteArray> defaults = CsvCells(defaultsLine);
+        for (int f = 0; f < kMaxFields; ++f) {
+            const QByteArray type = types.value(f).trimmed();
+            const std::optional<int> code = type.isEmpty() ? std::optional<int>(0) : WholeNumber(type, kMaxFieldType);
+            if (!code)
+                return Refuse("msgImportCSVError4");
+            group.FieldTypes[std::size_t(f)] = std::uint8_t(*code);
+            group.Fields[std::size_t(f)] = UnescapeCsvValue(names.value(f));
+            group.DefaultValues[std::size_t(f)] = UnescapeCsvValue(defaults.value(f));
+        }
+        if (!ReadSettings(settingsLine, group))
+            return Refuse("msgImportCSVError7");
+        CloseGroup();
+        group.Name = FreeGroupName(group.Name);
+        FGroup = FTree.InsertNode(kNoNode, -1, group);
+        FAdded.append(FGroup);
+        FGroupTypes = group.FieldTypes;
+        FLevels = {FGroup};
+        ++FResult.Groups;
+        return std::nullopt;
+    }
+
+    std::optional<TRefusal> ReadChild(TNodeKind kind, const QList<QByteArray>& cells, const QByteArray& valuesLine,
+                                      const QByteArray& settingsLine) {
+        // An item belongs below the last item one level up; a jump of more than one level, or
+        // an item at the top level, has no place.
+        const std::optional<int> level = WholeNumber(cells.value(2), 1000);
+        if (FGroup == kNoNode || !level || *level < 1 || *level > int(FLevels.size()))
+            return Refuse("msgImportCSVError7");
+        const TNodeId parent = FLevels[*level - 1];
+        if (FTree.Kind(parent) != nkGroup && FTree.Kind(parent) != nkFolder)
+            return Refuse("msgImportCSVError7");
+        TPasswordEntry entry;
+        entry.Kind = kind;
+        entry.Name = UnescapeCsvValue(cells.value(1));
+        entry.Comment = UnescapeCsvValue(cells.value(3));
+        QList<TPendingFile> files;
+        if (kind == nkRecord) {
+            const QList<QByteArray> values = CsvCells(valuesLine);
+            for (int f = 0; f < kMaxFields && f < values.size(); ++f) {
+                QByteArray value = UnescapeCsvValue(values[f]);
+                if (FGroupTypes[std::size_t(f)] == ftFile && !value.isEmpty()) {
+                    // A file name cannot hold "|"; the id after the first one may.
+                    const qsizetype bar = value.indexOf('|');
+                    if (bar < 0)
+                        return Refuse("msgFileDelimiterError");
+                    const QByteArray name = value.left(bar);
+                    if (!IsValidFileName(name))
+                        return Refuse("msgIncorrectFilename");
+                    files.append({kNoNode, f, name, value.mid(bar + 1)});
+                    value.clear();
+                }
+                entry.Fields[std::size_t(f)] = value;
+            }
+            if (!ReadSettings(settingsLine, entry))
+                return Refuse("msgImportCSVError7");
+        }
+        TNodeId node = kNoNode;
+        try {
+            node = FTree.InsertNode(parent, -1, entry);
+        } catch (const std::logic_error&) {
+            return Refuse("msgImportCSVError7");
+        }
+        for (TPendingFile& file : files) {
+            file.Record = node;
+            FFiles.append(file);
+        }
+        FLevels.resize(*level);
+        FLevels.append(node);
+        ++(kind == nkRecord ? FResult.Records : FResult.Folders);
+        return std::nullopt;
+    }
+
+    TKVTree& FTree;
+    QByteArray FTrashName;
+    QList<TNodeId>& FAdded;
+    TCsvImportResult& FResult;
+    TNodeId FGroup = kNoNode;
+    TFieldTypes FGroupTypes{};
+    QList<TNodeId> FLevels; // the last item read at each level
+    QList<TPendingFile> FFiles;
+};
+
+// The file section: its lines are an empty cell, the id and the content. Only those lines are
+// looked at, the whole id cell compared.
+QHash<QByteArray, QByteArray> FileSection(const QList<QByteArray>& lines, char delimiter) {
+    QHash<QByteArray, QByteArray> contents;
+    const QByteArray head = QByteArray("\"\"") + delimiter + '"';
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith(head))
+            continue;
+        const QList<QByteArray> cells = CsvCells(line);
+        if (cells.size() != 3)
+            continue;
+        const QByteArray id = UnescapeCsvValue(cells[1]);
+        if (!contents.contains(id))
+            contents.insert(id, UnescapeCsvValue(cells[2]));
+    }
+    return contents;
+}
+
+} // namespace
+
+TCsvImportResult ImportCsv(TKVTree& tree, const TStoreKey& key, const QByteArray& data, const QByteArray& trashName,
+                           const std::function<QByteArray()>& newId) {
+    TCsvImportResult result;
+    const QList<QByteArray> lines = Lines(data);
+
+    // The delimiter follows the kind cell of the first item line.
+    char delimiter = 0;
+    for (const QByteArray& line : lines)
+        if (IsCsvItemLine(line)) {
+            const qsizetype close = line.indexOf('"', 1);
+            if (close > 0 && close + 1 < line.size())
+                delimiter = line[close + 1];
+            break;
+        }
+    if (delimiter == 0) {
+        result.ErrorKeys = {QStringLiteral("msgImportCSVError2"), QStringLiteral("msgImportCSVError1")};
+        return result;
+    }
+    if (const std::optional<TRefusal> refusal = CheckShape(lines)) {
+        result.ErrorKeys = refusal->Keys;
+        return result;
+    }
+
+    QList<TNodeId> added;
+    TItemReader reader(tree, trashName, added, result);
+    std::optional<TRefusal> refusal = reader.Read(lines);
+
+    // Every attached file is decoded before the store is touched.
+    QList<QByteArray> contents;
+    if (!refusal) {
+        const QHash<QByteArray, QByteArray> section = FileSection(lines, delimiter);
+        for (const TPendingFile& file : reader.Files()) {
+            const QByteArray text = section.value(file.Id);
+            const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+            if (text.size() < 4 || text.size() % 4 != 0 || !decoded) {
+                refusal = Refuse("msgImportCSVError8");
+                break;
+            }
+            contents.append(*decoded);
+        }
+    }
+    if (!refusal && !reader.Files().isEmpty()) {
+        try {
+            TAttachmentBatch batch(tree.Attachments(), key);
+            for (int n = 0; n < reader.Files().size(); ++n) {
+                const TPendingFile& file = reader.Files()[n];
+                // A fresh id, never one the store holds for this name.
+                QByteArray id;
+                bool taken = true;
+                while (taken) {
+                    id = newId ? newId() : NewAttachmentId();
+                    batch.Find(file.Name, id, taken);
+                }
+                batch.Add(file.Name, id, contents[n]);
+                tree.SetFieldValue(file.Record, file.Field, MakeAttachmentValue(file.Name, id));
+            }
+            batch.Commit();
+            result.Files = int(reader.Files().size());
+        } catch (const std::exception& failure) {
+            result.StoreError = QString::fromUtf8(failure.what());
+            refusal = TRefusal{};
+        }
+    }
+    for (QByteArray& content : contents)
+        content.fill(0);
+    if (refusal) {
+        for (const TNodeId group : added)
+            tree.RemoveNode(group);
+        result.ErrorKeys = refusal->Keys;
+        result.Groups = result.Folders = result.Records = result.Files = 0;
+        return result;
+    }
+    result.Imported = true;
+    return result;
+}
+
+} // namespace kv

@@ -1,0 +1,209 @@
+// Reading the CSV layout back into a tree: escaping, the delimiters, levels, attached files
+// under fresh ids, and every refusal leaving the tree as it was.
+#include "core/exchange/CsvFormat.h"
+#include "core/exchange/CsvImport.h"
+
+#include "core/storage/PluginHost.h"
+#include "core/tree/AttachmentStore.h"
+#include "core/tree/RecordModel.h"
+#include "core/tree/Tree.h"
+
+#include "unit/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+// Builds a file in the layout the export writes, with `d` as the delimiter.
+class TCsvText {
+public:
+    explicit TCsvText(char d) : D(d) { Text = "\"Korvane\"\r\n\"Account\"\r\n\r\n"; }
+
+    TCsvText& Group(const QByteArray& name, const QList<QPair<QByteArray, int>>& fields) {
+        Types.clear();
+        for (const auto& field : fields)
+            Types.append(field.second);
+        Text += "\"-----Group " + name + "-----\"\r\n";
+        Text += Item({"0", name, "group comment"});
+        QList<QByteArray> types, names, defaults;
+        for (const auto& field : fields) {
+            types << QByteArray::number(field.second);
+            names << field.first;
+            defaults << QByteArray();
+        }
+        Text += Detail("Types", types) + Detail("Names", names) + Detail("Defaults", defaults);
+        Text += Detail("Settings", {"", "01.02.2020", "0", "0", "0", "", ""}) + "---------------\r\n\r\n";
+        return *this;
+    }
+    TCsvText& Folder(const QByteArray& name, int level) {
+        Text += Item({"1", name, QByteArray::number(level), ""}) + "---------------\r\n\r\n";
+        return *this;
+    }
+    TCsvText& Record(const QByteArray& name, int level, const QList<QByteArray>& values,
+                     const QByteArray& comment = QByteArray()) {
+        Text += Item({"2", name, QByteArray::number(level), comment});
+        Text +=
+            Detail("Values", values) + Detail("Settings", {"31.12.2030", "15.03.2021", "30", "-1", "2", "mask", "s"});
+        Text += "---------------\r\n\r\n";
+        return *this;
+    }
+    TCsvText& Files(const QList<QPair<QByteArray, QByteArray>>& files) {
+        Text += "\"File\"\r\n";
+        for (const auto& file : files)
+            Text += Cells({"", file.first, file.second.toBase64()}) + "\r\n";
+        return *this;
+    }
+
+    QByteArray Text;
+
+private:
+    QByteArray Cells(const QList<QByteArray>& cells) const {
+        QList<QByteArray> quoted;
+        for (const QByteArray& cell : cells)
+            quoted << "\"" + EscapeCsvValue(cell) + "\"";
+        return quoted.join(D);
+    }
+    QByteArray Item(const QList<QByteArray>& cells) const { return Cells(cells) + "\r\n"; }
+    QByteArray Detail(const QByteArray& label, const QList<QByteArray>& cells) const {
+        return label + D + Cells(cells) + "\r\n";
+    }
+
+    char D;
+    QList<int> Types;
+};
+
+class CsvImportTest : public ::testing::Test {
+protected:
+    CsvImportTest() : FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")) {}
+
+    TCsvImportResult Import(const QByteArray& text) {
+        return ImportCsv(*FTree, Key(), text, "Trash", [this] { return QByteArray("N") + char('0' + FIds++); });
+    }
+    TStoreKey Key() { return {&FPlugins, "pw", QStringLiteral("Default-None")}; }
+    QByteArray Attachment(const QByteArray& name, const QByteArray& id) {
+        bool found = false;
+        const QByteArray content = FindAttachment(FTree->Attachments(), Key(), name, id, found);
+        return found ? content : QByteArray("<missing>");
+    }
+
+    TPluginHost FPlugins;
+    std::unique_ptr<TKVTree> FTree = std::make_unique<TKVTree>();
+    int FIds = 0;
+};
+
+TEST(CsvFormatTest, EscapingKeepsEveryValueAsItWas) {
+    const QByteArray values[] = {"plain",       "two\r\nlines", "lone\nfeed",  "say \"hi\"", "literal &quot; text",
+                                 "&linebreak;", "&movehome",    "tab\tand;,.", "",           "\x07\x0B\x03 bytes"};
+    for (const QByteArray& value : values) {
+        const QByteArray cell = EscapeCsvValue(value);
+        EXPECT_FALSE(cell.contains('"') || cell.contains('\r') || cell.contains('\n')) << value.toStdString();
+        EXPECT_EQ(UnescapeCsvValue(cell), value);
+    }
+    // A lone carriage return comes back as a line break.
+    EXPECT_EQ(UnescapeCsvValue(EscapeCsvValue("a\rb")), "a\r\nb");
+    EXPECT_EQ(CsvDate(0), QByteArray());
+    EXPECT_EQ(ParseCsvDate(CsvDate(45000.75)).value_or(-1), 45000.0);
+    EXPECT_FALSE(ParseCsvDate("31.02.2020"));
+    EXPECT_EQ(ParseCsvBool("-1"), true);
+    EXPECT_EQ(ParseCsvBool("False"), false);
+    EXPECT_FALSE(ParseCsvBool("maybe"));
+}
+
+TEST_F(CsvImportTest, ReadsGroupsFoldersRecordsAndFilesWithEachDelimiter) {
+    // An attachment id may hold "|" and a double quote.
+    const QByteArray id = QByteArray("a|\"");
+    for (const char d : {';', ',', '.'}) {
+        SCOPED_TRACE(d);
+        FTree = std::make_unique<TKVTree>();
+        FIds = 0;
+        TCsvText csv(d);
+        csv.Group("Web", {{"Login", ftLogin}, {"Password", ftPassword}, {"Key", ftFile}, {"Note", ftText}})
+            .Folder("Shops", 1)
+            .Record("Deep", 2, {"ann", "p;w,d.", "key.bin|" + id, "line one\r\nline two\nthree &quot;"}, "c\r\nd")
+            .Record("Top", 1, {"bob", "", "", ""})
+            .Files({{id, QByteArray("KEY\0BYTES", 9)}});
+        const TCsvImportResult result = Import(csv.Text);
+        ASSERT_TRUE(result.Imported) << result.ErrorKeys.join(',').toStdString();
+        EXPECT_EQ(result.Groups, 1);
+        EXPECT_EQ(result.Folders, 1);
+        EXPECT_EQ(result.Records, 2);
+        EXPECT_EQ(result.Files, 1);
+        const TNodeId deep = FTree->FindPath("Web/Shops/Deep");
+        ASSERT_NE(deep, kNoNode);
+        EXPECT_EQ(FTree->FieldValue(deep, 1), "p;w,d.");
+        EXPECT_EQ(FTree->FieldValue(deep, 3), "line one\r\nline two\nthree &quot;");
+        EXPECT_EQ(FTree->Comment(deep), "c\r\nd");
+        EXPECT_EQ(FTree->FieldValue(deep, 2), MakeAttachmentValue("key.bin", "N0")) << "a fresh id";
+        EXPECT_EQ(Attachment("key.bin", "N0"), QByteArray("KEY\0BYTES", 9));
+        EXPECT_EQ(FTree->ExpirePeriod(deep), 30);
+        EXPECT_EQ(FTree->AutoFill(deep).Script, "s");
+        EXPECT_TRUE(FTree->AutoFill(deep).UseWildcards);
+        const TNodeId top = FTree->FindPath("Web/Top");
+        ASSERT_NE(top, kNoNode);
+        EXPECT_TRUE(FTree->FieldValue(top, 2).isEmpty()) << "an empty File cell stays empty";
+        EXPECT_NE(FTree->TrashOf(FTree->FindPath("Web")), kNoNode) << "the group gets its trash";
+    }
+}
+
+TEST_F(CsvImportTest, AGroupNamedLikeAnExistingOneIsNumbered) {
+    TCsvText csv(';');
+    csv.Group("Web", {{"Login", ftLogin}}).Record("r", 1, {"x"});
+    for (const char* expected : {"Web", "Web (1)", "Web (2)"}) {
+        ASSERT_TRUE(Import(csv.Text).Imported);
+        EXPECT_NE(FTree->FindPath(expected), kNoNode) << expected;
+    }
+}
+
+TEST_F(CsvImportTest, ARefusedFileLeavesTheTreeAndItsStoreAsTheyWere) {
+    kvtest::AddTestGroup(*FTree, "Existing", {{"Login", ftLogin}});
+    const auto group = [](char d = ';') {
+        TCsvText csv(d);
+        csv.Group("New", {{"Login", ftLogin}, {"Key", ftFile}});
+        return csv;
+    };
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QStringList keys;
+    };
+    TCsvText levelJump = group();
+    levelJump.Record("far", 3, {"x", ""});
+    TCsvText noBar = group();
+    noBar.Record("r", 1, {"x", "key.bin"});
+    TCsvText badName = group();
+    badName.Record("r", 1, {"x", "../key.bin|id1"});
+    TCsvText badBase64 = group();
+    badBase64.Record("r", 1, {"x", "key.bin|id1"}).Record("second", 1, {"y", ""});
+    badBase64.Text += "\"File\"\r\n\"\";\"id1\";\"abc\"\r\n";
+    TCsvText missingFile = group();
+    missingFile.Record("r", 1, {"x", "key.bin|id1"});
+    TCsvText folderFirst(';');
+    folderFirst.Folder("f", 1);
+    QByteArray badKind = group().Text + "\"2x\";\"r\";\"1\";\"\"\r\nValues;\"x\";\"\"\r\nSettings;\"\"\r\n";
+    QByteArray typeTooHigh = group().Text;
+    typeTooHigh.replace("Types;\"0\";\"5\"", "Types;\"0\";\"9\"");
+    const Case cases[] = {
+        {"level jump", levelJump.Text, {"msgImportCSVError7"}},
+        {"no bar in a file cell", noBar.Text, {"msgFileDelimiterError"}},
+        {"bad file name", badName.Text, {"msgIncorrectFilename"}},
+        {"short Base64", badBase64.Text, {"msgImportCSVError8"}},
+        {"file missing from the section", missingFile.Text, {"msgImportCSVError8"}},
+        {"first item a folder", folderFirst.Text, {"msgImportCSVError7"}},
+        {"kind not a number", badKind, {"msgImportCSVError3"}},
+        {"no item line", "\"just\";\"text\"\r\n", {"msgImportCSVError2", "msgImportCSVError1"}},
+        {"field type above 8", typeTooHigh, {}},
+    };
+    const QByteArray storeBefore = FTree->Attachments().Held();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TCsvImportResult result = Import(c.text);
+        EXPECT_FALSE(result.Imported);
+        EXPECT_EQ(result.ErrorKeys, c.keys);
+        ASSERT_EQ(FTree->Children(kNoNode).size(), 1u) << "nothing stays";
+        EXPECT_EQ(FTree->Attachments().Held(), storeBefore);
+    }
+}
+
+} // namespace
+} // namespace kv
