@@ -14,6 +14,7 @@ enum TExitStatus {
     esWrongPassword = 1,
     esFileUnusable = 2, // missing, not an account file, plug-in missing, corrupt, I/O error
     esRefused = 3,      // refused by a rule of the program, or the account is in use
+    esNotFound = 4,     // the item or field named does not exist
     esUsage = 64,
 };
 

@@ -97,7 +97,7 @@ TCliSession::TCliSession(const QString& file, TAccountUse use, TTreeQuestions& q
 TNodeId TCliSession::Find(const QString& path) {
     const TNodeId id = FSession.Tree().FindPath(path.toUtf8());
     if (id == kNoNode)
-        Fail(esRefused, QStringLiteral("no item \"%1\"").arg(path));
+        Fail(esNotFound, QStringLiteral("no item \"%1\"").arg(path));
     return id;
 }
 

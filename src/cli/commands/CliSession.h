@@ -50,7 +50,7 @@ public:
     TOpenAccount& Account() { return FAccount; }
     TStoreKey StoreKey() { return FSession.StoreKey(); }
 
-    // The item at "Group/Folder/Name"; a missing one ends the command (3).
+    // The item at "Group/Folder/Name"; a missing one ends the command (4).
     TNodeId Find(const QString& path);
 
     // Ends a refused operation, or writes what is pending and ends successfully.

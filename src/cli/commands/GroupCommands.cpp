@@ -129,7 +129,8 @@ int TGroupCommands::Move(const QStringList& arguments) {
     const TGroupFields& sourceFields = session.Tree().GroupFields(item);
     for (const auto& [source, destination] : decisions) {
         if (FieldIndexByName(sourceFields, source) < 0)
-            Fail(esUsage, QStringLiteral("the group of \"%1\" has no field \"%2\"").arg(args.Positional()[1], source));
+            Fail(esNotFound,
+                 QStringLiteral("the group of \"%1\" has no field \"%2\"").arg(args.Positional()[1], source));
     }
 
     // Why the transfer stopped, when it did.

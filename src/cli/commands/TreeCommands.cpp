@@ -87,7 +87,7 @@ int TShowCommand::Run(const QStringList& arguments) {
     const TKVTree& tree = session.Tree();
     const TNodeId id = tree.FindPath(args.Positional().at(1).toUtf8());
     if (id == kNoNode)
-        Fail(esRefused, QStringLiteral("no item at \"%1\"").arg(args.Positional().at(1)));
+        Fail(esNotFound, QStringLiteral("no item at \"%1\"").arg(args.Positional().at(1)));
     const bool reveal = args.Flag(QStringLiteral("--reveal"));
     const TUnmaskedEntry entry = tree.Entry(id);
     static const char* const kKinds[] = {"group", "folder", "record", "trash"};

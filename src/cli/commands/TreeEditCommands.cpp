@@ -128,7 +128,7 @@ int FieldIndex(const TKVTree& tree, TNodeId record, const QByteArray& name) {
         if (QString::fromUtf8(fields.Names[size_t(i)]).compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
             return i;
     }
-    Fail(esUsage, QStringLiteral("the group has no field \"%1\"").arg(QString::fromUtf8(name)));
+    Fail(esNotFound, QStringLiteral("the group has no field \"%1\"").arg(QString::fromUtf8(name)));
 }
 
 void ApplySets(const TKVTree& tree, TNodeId item, const TEditArguments& args, TPasswordEntry& entry) {

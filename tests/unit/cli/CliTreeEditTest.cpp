@@ -71,7 +71,7 @@ TEST_F(CliTreeEditTest, RefusalsPrintTheEnglishTextAndExitThree) {
         EXPECT_EQ(run.Status, 3) << c.Arguments.join(' ').toStdString();
         EXPECT_TRUE(run.Err.contains(QLatin1String(c.Text))) << run.Err.toStdString();
     }
-    EXPECT_EQ(Cli({"rm", "Web/Nothing"}).Status, 3);
+    EXPECT_EQ(Cli({"rm", "Web/Nothing"}).Status, 4) << "not found";
 }
 
 TEST_F(CliTreeEditTest, RemoveRestoreAttachAndExtract) {

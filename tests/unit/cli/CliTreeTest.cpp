@@ -106,7 +106,7 @@ TEST_F(CliTreeTest, RefusalsAndTheirExitStatus) {
         {{QStringLiteral("ls"), FFile}, "wrong\n", 1, QStringLiteral("The password is not correct.")},
         {{QStringLiteral("ls"), missing}, "pw\n", 2, QStringLiteral("does not exist")},
         {{QStringLiteral("ls"), notAccount}, "pw\n", 2, QStringLiteral("not a Korvane account file")},
-        {{QStringLiteral("show"), FFile, QStringLiteral("Web/Nothing")}, "pw\n", 3, QStringLiteral("no item")},
+        {{QStringLiteral("show"), FFile, QStringLiteral("Web/Nothing")}, "pw\n", 4, QStringLiteral("no item")},
         {{QStringLiteral("show"), FFile}, "pw\n", 64, QStringLiteral("usage")},
     };
     for (const Case& c : cases) {
