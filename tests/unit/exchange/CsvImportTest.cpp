@@ -146,6 +146,17 @@ TEST_F(CsvImportTest, ReadsGroupsFoldersRecordsAndFilesWithEachDelimiter) {
     }
 }
 
+TEST_F(CsvImportTest, TheFuzzSeedIsAFileThatImports) {
+    const TCsvImportResult result = Import(kvtest::ReadAll(
+        QStringLiteral(KORVANE_FIXTURES_DIR "/../../fuzz/corpus/CsvImportFuzz/group-folder-record-file.csv")));
+    ASSERT_TRUE(result.Imported);
+    const TNodeId bank = FTree->FindPath("Web/Shops/Bank");
+    ASSERT_NE(bank, kNoNode);
+    EXPECT_EQ(FTree->FieldValue(bank, 1), "p\"w");
+    EXPECT_EQ(FTree->Comment(bank), "note\r\ntwo");
+    EXPECT_EQ(Attachment("key.bin", "N0"), "KEY");
+}
+
 TEST_F(CsvImportTest, AGroupNamedLikeAnExistingOneIsNumbered) {
     TCsvText csv(';');
     csv.Group("Web", {{"Login", ftLogin}}).Record("r", 1, {"x"});
