@@ -43,6 +43,9 @@ QByteArray EscapeCsvValue(const QByteArray& value) {
 }
 
 QByteArray UnescapeCsvValue(const QByteArray& cell) {
+    // Most cells hold no escape word at all.
+    if (!cell.contains('&') && !cell.contains('\x07'))
+        return cell;
     QByteArray text = cell;
     text.replace("&movehome", "\n");
     text.replace("&quot;", "\"");
@@ -77,9 +80,23 @@ QByteArray CsvDate(double dayNumber) {
 }
 
 std::optional<double> ParseCsvDate(const QByteArray& cell) {
-    if (cell.trimmed().isEmpty())
+    const QByteArray text = cell.trimmed();
+    if (text.isEmpty())
         return 0.0;
-    const QDate date = QDate::fromString(QString::fromLatin1(cell.trimmed()), QStringLiteral("d.M.yyyy"));
+    // "d.m.yyyy" with one or two digits for day and month.
+    const QList<QByteArray> parts = text.split('.');
+    if (parts.size() != 3 || parts[0].size() > 2 || parts[1].size() > 2 || parts[2].size() != 4)
+        return std::nullopt;
+    int numbers[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = !parts[i].isEmpty();
+        for (const char c : parts[i])
+            ok = ok && c >= '0' && c <= '9';
+        if (!ok)
+            return std::nullopt;
+        numbers[i] = parts[i].toInt();
+    }
+    const QDate date(numbers[2], numbers[1], numbers[0]);
     if (!date.isValid())
         return std::nullopt;
     return ToDayNumber(QDateTime(date, QTime(0, 0)));
