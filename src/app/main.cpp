@@ -58,6 +58,8 @@ int main(int argc, char* argv[]) {
     QPointer<QMainWindow> window;
     QPointer<TSession> session;
 
+    // A record template another copy handed over before the session exists.
+    QString waitingTemplate;
     TStartUpHooks hooks;
     hooks.ApplyFileAssociations = [&platform, &global] {
         ApplyFileAssociationsAtStart(*platform.Desktop(), global,
@@ -102,11 +104,12 @@ int main(int argc, char* argv[]) {
             QXDialogs::Error(message.Text);
             break;
         case icCopyData:
-            // A template handed over before the log-on is refused like one while logged off.
-            if (!message.Text.isEmpty())
-                QXDialogs::Error(message.Text.startsWith(QLatin1Char('*'))
-                                     ? GetText(QStringLiteral("frmMain"), QStringLiteral("msgCannotApplyTemplateNow"))
-                                     : message.Text);
+            // A template handed over before the log-on waits for the session, as one that
+            // arrives while logged off.
+            if (message.Text.startsWith(QLatin1Char('*')))
+                waitingTemplate = QString(message.Text).remove(QLatin1Char('*'));
+            else if (!message.Text.isEmpty())
+                QXDialogs::Error(message.Text);
             break;
         default:
             break;
@@ -127,6 +130,8 @@ int main(int argc, char* argv[]) {
     sessionController.SetStartMinimized(start.StartMinimized);
     if (start.TemplateOnCommandLine)
         sessionController.SetTemplateOnCommandLine(start.TemplateFile);
+    else if (!waitingTemplate.isEmpty())
+        sessionController.SetTemplateOnCommandLine(waitingTemplate);
     sessionController.RunNewAccountWizard = [&](TNewAccountChoice& choice) {
         TWizardContext wizard{plugins, global, &platform, {}};
         TWizardResult result = RunAddAccountWizard(wizard, &mainWindow);

@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -335,12 +336,19 @@ void TSession::Login() {
 
     if (!options.ReadOnly)
         MaybeUpdateAutoLogonPassword();
-    if (!FTemplateFile.isEmpty()) {
-        const QString file = FTemplateFile;
-        FTemplateFile.clear();
-        if (ApplyTemplate && !options.ReadOnly)
-            ApplyTemplate(file);
+    ApplyPendingTemplate();
+}
+
+void TSession::ApplyPendingTemplate() {
+    if (FTemplateFile.isEmpty() || FState != ssOpen || FEnded)
+        return;
+    const QString file = std::exchange(FTemplateFile, QString());
+    if (FLogon.Options.ReadOnly) {
+        QXDialogs::Error(MainText("msgCannotApplyTemplateNow"), FView.Window());
+        return;
     }
+    if (ApplyTemplate)
+        ApplyTemplate(file);
 }
 
 void TSession::MaybeUpdateAutoLogonPassword() {
@@ -502,6 +510,7 @@ void TSession::LockSession() {
     RegisterHotKeys();
     if (restoreDialog)
         restoreDialog->show();
+    ApplyPendingTemplate();
 }
 
 void TSession::TrayIconClick() {
@@ -695,13 +704,11 @@ void TSession::HandleCommand(const TInstanceMessage& message) {
         if (message.Text.startsWith(QLatin1Char('*'))) {
             QString file = message.Text;
             file.remove(QLatin1Char('*'));
-            // Another copy must not add records to an account that cannot or must not change now.
-            if (FState != ssOpen || FLogon.Options.ReadOnly) {
-                QXDialogs::Error(MainText("msgCannotApplyTemplateNow"));
-                break;
-            }
-            if (ApplyTemplate)
-                ApplyTemplate(file);
+            // While locked or logged off the template waits for the next unlock or log-on; a
+            // read-only account refuses it.
+            FTemplateFile = file;
+            if (FState == ssOpen)
+                ApplyPendingTemplate();
         } else if (!message.Text.isEmpty()) {
             QXDialogs::Error(message.Text);
         }

@@ -69,7 +69,7 @@ public:
     // Session values of the start.
     void SetStartMinimized(bool on) { FStartMinimized = on; }
     // A record template to apply once the session is open ("*" + file from another copy, or
-    // the file named on the command line).
+    // the file named on the command line); one that arrives while locked or logged off waits.
     void SetTemplateOnCommandLine(const QString& file) { FTemplateFile = file; }
 
     // Applies a record template file; until record templates exist the session only refuses
@@ -167,6 +167,9 @@ private:
     bool WritePendingTree(bool mayAsk);
     void CloseMenus();
     void MaybeUpdateAutoLogonPassword();
+    // Applies the record template that waits (from the command line or another copy) once the
+    // session is open; a read-only session refuses it with a message.
+    void ApplyPendingTemplate();
     void End();
     // Leaves the open account and opens `file` in its place (a backup's copy when `viewCopy`).
     void SwitchAccount(const QString& file, const QByteArray& password, const QString& method, bool viewCopy,

@@ -99,6 +99,10 @@ public:
     bool AskYesNo(const QString&, const QString&) override { return false; }
 };
 
+QString MainText(const char* key) {
+    return GetText(QStringLiteral("frmMain"), QLatin1String(key));
+}
+
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -388,19 +392,26 @@ TEST_F(SessionTest, ClosingHidesWhenAskedAndOtherwiseSavesAndEnds) {
     EXPECT_EQ(FQuits, 1);
 }
 
-TEST_F(SessionTest, ATemplateFromAnotherCopyIsRefusedUnlessTheSessionMayChange) {
+TEST_F(SessionTest, ATemplateFromAnotherCopyWaitsForTheSessionAndIsRefusedWhileReadOnly) {
     QStringList applied;
     FSession->ApplyTemplate = [&](const QString& file) { applied.append(file); };
     QXDialogs::SetScripted(true);
     const TInstanceMessage message{icCopyData, 0, QStringLiteral("*/tmp/card.tmpl*")};
-    FSession->HandleCommand(message); // logged off
+    FSession->HandleCommand(message); // logged off: it waits for the log-on
+    EXPECT_TRUE(applied.isEmpty());
     FSession->Login();
+    EXPECT_EQ(applied, QStringList{"/tmp/card.tmpl"});
     FOptions.ReadOnly = true;
     FSession->HandleCommand(message);
+    EXPECT_EQ(QXDialogs::TakeShown().value(0).Text, MainText("msgCannotApplyTemplateNow"));
     FOptions.ReadOnly = false;
     FSession->HandleCommand(message);
-    EXPECT_EQ(applied, QStringList{"/tmp/card.tmpl"});
-    EXPECT_EQ(QXDialogs::TakeShown().size(), 2);
+    EXPECT_EQ(applied.size(), 2);
+    // While locked it waits for the unlock.
+    AnswerDialog(QStringLiteral("pw"), 50);
+    QTimer::singleShot(10, [&] { FSession->HandleCommand(message); });
+    FSession->LockSession();
+    EXPECT_EQ(applied.size(), 3);
 }
 
 } // namespace
