@@ -34,6 +34,7 @@ QList<TRow> MakeTable() {
         ot::Bool<G>("Misc", "ShowImageOnLoginScreen", &G::ShowImageOnLoginScreen, true),
         ot::Text<G>("Common", "VirtualKeyboardLayoutFileName", &G::VirtualKeyboardLayoutFileName, ""),
         ot::Text<G>("Common", "AutoLogonShortcutPassword", &G::AutoLogonShortcutPassword, "quib"),
+        ot::Text<G>("Common", "TemplatePassword", &G::TemplatePassword, "386"),
     };
 }
 

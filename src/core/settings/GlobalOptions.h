@@ -34,6 +34,8 @@ public:
     // The text that, typed as a password, stands for the derived auto-logon password; empty
     // switches that shortcut off.
     QString AutoLogonShortcutPassword = QStringLiteral("quib");
+    // The password every record template file is sealed with (templates use no encryption).
+    QString TemplatePassword = QStringLiteral("386");
 
     // Reads the options from `path` (the defaults for a missing file or key, and for values
     // that are not numbers where numbers are expected). A default language that is not a bare
