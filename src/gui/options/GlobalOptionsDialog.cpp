@@ -7,6 +7,7 @@
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
 #include "gui/main/HelpCommands.h"
+#include "gui/widgets/NamedWidgets.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/TranslateForm.h"
 #include "platform/DesktopIntegration.h"
@@ -30,14 +31,8 @@ QString Text(const char* key) {
     return GetText(QStringLiteral("frmGlobalOptions"), QLatin1String(key));
 }
 
-template <class T>
-T* Named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
-    return Named(new QCheckBox(QString::fromUtf8(text), parent), name);
+    return NamedCheck(parent, name, text);
 }
 
 } // namespace
@@ -106,17 +101,11 @@ TfrmGlobalOptions::TfrmGlobalOptions(const TGlobalOptionsSetup& setup, QWidget* 
     miscLayout->addLayout(form);
     miscLayout->addWidget(shortcutNote);
 
-    btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
-    btnOK->setDefault(true);
-    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    btnHelp = Named(new QPushButton(QStringLiteral("Help"), this), "btnHelp");
-    btnHelp->setShortcut(QKeySequence::HelpContents);
-    btnHelp->setEnabled(static_cast<bool>(setup.ShowHelp));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const TDialogButtons dialogButtons = MakeDialogButtons(this, static_cast<bool>(setup.ShowHelp));
+    btnOK = dialogButtons.Ok;
+    btnCancel = dialogButtons.Cancel;
+    btnHelp = dialogButtons.Help;
+    QHBoxLayout* buttons = dialogButtons.Row;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(files);
     layout->addWidget(start);

@@ -6,6 +6,7 @@
 #include "core/storage/StrongMethod.h"
 #include "core/util/SecureMemory.h"
 #include "gui/autofill/ChangeHotKeyDialog.h"
+#include "gui/widgets/NamedWidgets.h"
 #include "gui/widgets/PluginChooser.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/QXFileDialogs.h"
@@ -76,20 +77,11 @@ TfrmOptions::TfrmOptions(const TOptionsDialogSetup& setup, QWidget* parent)
     for (TBuild build : builders)
         pcPages->addWidget((this->*build)());
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnHelp = new QPushButton(QStringLiteral("Help"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setShortcut(QKeySequence::HelpContents);
-    btnHelp->setEnabled(static_cast<bool>(setup.ShowHelp));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const TDialogButtons dialogButtons = MakeDialogButtons(this, static_cast<bool>(setup.ShowHelp));
+    btnOK = dialogButtons.Ok;
+    btnCancel = dialogButtons.Cancel;
+    btnHelp = dialogButtons.Help;
+    QHBoxLayout* buttons = dialogButtons.Row;
     auto* body = new QHBoxLayout;
     body->addWidget(tvPages);
     body->addWidget(pcPages, 1);

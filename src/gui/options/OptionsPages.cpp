@@ -4,6 +4,7 @@
 #include "gui/options/OptionsDialog.h"
 
 #include "core/settings/OptionsRules.h"
+#include "gui/widgets/NamedWidgets.h"
 #include "gui/widgets/PluginChooser.h"
 
 #include <QCheckBox>
@@ -24,18 +25,12 @@
 namespace kv {
 namespace {
 
-template <class T>
-T* Named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
 QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
-    return Named(new QCheckBox(QString::fromUtf8(text), parent), name);
+    return NamedCheck(parent, name, text);
 }
 
 QRadioButton* Radio(QWidget* parent, const char* name, const char* text) {
-    return Named(new QRadioButton(QString::fromUtf8(text), parent), name);
+    return NamedRadio(parent, name, text);
 }
 
 QLabel* Label(QWidget* parent, const char* name, const char* text) {
