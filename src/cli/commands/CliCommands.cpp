@@ -8,6 +8,7 @@
 #include "commands/GroupCommands.h"
 #include "commands/InfoCommand.h"
 #include "commands/OptionsCommand.h"
+#include "commands/PassCardCommands.h"
 #include "commands/PluginsCommand.h"
 #include "commands/SearchCommand.h"
 #include "commands/TreeCommands.h"
@@ -86,6 +87,14 @@ const std::vector<TCliCommand>& CliCommands() {
          false,
          TGenerateCommand::Run},
         {"analyze", {"FILE.pwd"}, false, TAnalyzeCommand::Run},
+        {"passcard-export",
+         {"FILE.pwd PATH OUT [--card-password-stdin] [--method NAME]"},
+         false,
+         TPassCardCommands::Export},
+        {"passcard-import",
+         {"FILE.pwd CARD [--yes-to-all|--no-to-all] [--card-password-stdin]"},
+         true,
+         TPassCardCommands::Import},
     };
     return commands;
 }
