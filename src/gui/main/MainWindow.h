@@ -24,6 +24,7 @@ class QTimer;
 namespace kv {
 
 class TAccountCommands;
+class TPassCardCommands;
 class TAutoFillCommands;
 class TIconBarAutoFill;
 struct TIconBarEntry;
@@ -113,6 +114,7 @@ private:
     // Runs `work` when the command is chosen.
     void OnCommand(TMainCommand command, std::function<void()> work);
     void ConnectAccountCommands();
+    void ConnectPassCardCommands();
     void ConnectHelpCommands();
     void ConnectViewCommands();
     void SaveOptions();
@@ -172,6 +174,7 @@ private:
     TMainActions* FActions;
     TMainToolbar* FToolbar;
     TAccountCommands* FAccountCommands;
+    TPassCardCommands* FPassCards;
     TAutoFillCommands* FAutoFill;
     TIconBarAutoFill* FIconBarAutoFill;
     QStackedWidget* FPages;

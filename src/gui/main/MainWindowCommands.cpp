@@ -148,6 +148,7 @@ void TfrmMain::ConnectCommands() {
 
     ConnectViewCommands();
     ConnectAccountCommands();
+    ConnectPassCardCommands();
     ConnectHelpCommands();
     FActions->ApplyHotKeys(FContext.Options);
 
