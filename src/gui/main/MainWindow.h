@@ -88,6 +88,7 @@ public:
     TMainToolbar& Toolbar() { return *FToolbar; }
     TIconBarPage& IconBar() { return *FIconBar; }
     TAccountCommands& AccountCommands() { return *FAccountCommands; }
+    TPassCardCommands& PassCards() { return *FPassCards; }
     TAutoFillCommands& AutoFill() { return *FAutoFill; }
     TSaveScheduler& Saver() { return FSession->Saver(); }
 
