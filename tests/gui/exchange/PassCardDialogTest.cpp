@@ -24,6 +24,11 @@ namespace {
 
 using QXDialogs::TDialogKind;
 
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class PassCardDialogTest : public kvtest::TMainWindowFixture {
 protected:
     // The boxes shown since the last call, without the waiting windows.
@@ -73,9 +78,9 @@ TEST_F(PassCardDialogTest, ACardGoesOutAndComesBackThroughTheWindow) {
     EXPECT_EQ(saveBoxes[1].Text, Text("frmSavePasscard", "MsgWarningPasswordIsEmpty"));
     ASSERT_TRUE(QFile::exists(card)) << "the folder is made and the extension put right";
     EXPECT_EQ(QFile::permissions(card) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    EXPECT_EQ(ParseAccountHeader(kvtest::ReadAll(card))->Method, QStringLiteral("Default-None"));
+    EXPECT_EQ(ParseAccountHeader(ReadAll(card))->Method, QStringLiteral("Default-None"));
 
-    const QByteArray accountFile = kvtest::ReadAll(FAccount.AccountFile());
+    const QByteArray accountFile = ReadAll(FAccount.AccountFile());
     const int nodes = FWindow->Tree().NodeCount();
     // Another extension, then a wrong password: refused, nothing written.
     QXFileDialogs::ScriptPath(FDir.path() + QStringLiteral("/bank.txt"));
@@ -89,7 +94,7 @@ TEST_F(PassCardDialogTest, ACardGoesOutAndComesBackThroughTheWindow) {
     EXPECT_EQ(boxes[0].Text, Text("Global", "msgPasscardFilePathError"));
     EXPECT_EQ(boxes[2].Kind, TDialogKind::dkError);
     EXPECT_EQ(boxes[2].Text, Text("Global", "strPasscardLoadError"));
-    EXPECT_EQ(kvtest::ReadAll(FAccount.AccountFile()), accountFile);
+    EXPECT_EQ(ReadAll(FAccount.AccountFile()), accountFile);
     EXPECT_EQ(FWindow->Tree().NodeCount(), nodes);
 
     // An empty password is asked again; the existing record is kept ("no to all").
@@ -125,7 +130,7 @@ TEST_F(PassCardDialogTest, ACardGoesOutAndComesBackThroughTheWindow) {
     EXPECT_EQ(FindAttachment(FWindow->Tree().Attachments(), {&FPlugins, "master", FAccount.Method()}, ref.FileName,
                              ref.Id, found),
               "PDF-CONTENT");
-    EXPECT_NE(kvtest::ReadAll(FAccount.AccountFile()), accountFile) << "the import saved the account";
+    EXPECT_NE(ReadAll(FAccount.AccountFile()), accountFile) << "the import saved the account";
 }
 
 // The dialog speaks the account's language.
