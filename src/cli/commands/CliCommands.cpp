@@ -9,6 +9,7 @@
 #include "commands/ImportCsvCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/OptionsCommand.h"
+#include "commands/PassCardCommands.h"
 #include "commands/PluginsCommand.h"
 #include "commands/SearchCommand.h"
 #include "commands/TreeCommands.h"
@@ -88,6 +89,14 @@ const std::vector<TCliCommand>& CliCommands() {
          TGenerateCommand::Run},
         {"analyze", {"FILE.pwd"}, false, TAnalyzeCommand::Run},
         {"import-csv", {"FILE.pwd IN.csv"}, true, TImportCsvCommand::Run},
+        {"passcard-export",
+         {"FILE.pwd PATH OUT [--card-password-stdin] [--method NAME]"},
+         false,
+         TPassCardCommands::Export},
+        {"passcard-import",
+         {"FILE.pwd CARD [--yes-to-all|--no-to-all] [--card-password-stdin]"},
+         true,
+         TPassCardCommands::Import},
     };
     return commands;
 }

@@ -20,6 +20,7 @@
 #include "gui/main/IconBarPage.h"
 #include "gui/main/MainToolbar.h"
 #include "gui/passgen/PassGenWindow.h"
+#include "gui/exchange/PassCardCommands.h"
 #include "gui/search/AdvancedSearchWindow.h"
 #include "gui/search/FindDialog.h"
 #include "gui/search/SearchContext.h"
@@ -132,6 +133,8 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
     FSession->ReportSaveError = [this](const QString& text) { QXDialogs::Error(text, this); };
     FSession->OnTreeReplaced = [this] { InstallTree(); };
     FAccountCommands->Session = FSession.get();
+    FPassCards = new TPassCardCommands(FContext, this);
+    FPassCards->Session = FSession.get();
 
     FSaveTimer = new QTimer(this);
     FSaveTimer->setInterval(kSaveCheckMs);

@@ -24,6 +24,7 @@ class QTimer;
 namespace kv {
 
 class TAccountCommands;
+class TPassCardCommands;
 class TAutoFillCommands;
 class TIconBarAutoFill;
 struct TIconBarEntry;
@@ -87,6 +88,7 @@ public:
     TMainToolbar& Toolbar() { return *FToolbar; }
     TIconBarPage& IconBar() { return *FIconBar; }
     TAccountCommands& AccountCommands() { return *FAccountCommands; }
+    TPassCardCommands& PassCards() { return *FPassCards; }
     TAutoFillCommands& AutoFill() { return *FAutoFill; }
     TSaveScheduler& Saver() { return FSession->Saver(); }
 
@@ -113,6 +115,7 @@ private:
     // Runs `work` when the command is chosen.
     void OnCommand(TMainCommand command, std::function<void()> work);
     void ConnectAccountCommands();
+    void ConnectPassCardCommands();
     void ConnectHelpCommands();
     void ConnectViewCommands();
     void SaveOptions();
@@ -172,6 +175,7 @@ private:
     TMainActions* FActions;
     TMainToolbar* FToolbar;
     TAccountCommands* FAccountCommands;
+    TPassCardCommands* FPassCards;
     TAutoFillCommands* FAutoFill;
     TIconBarAutoFill* FIconBarAutoFill;
     QStackedWidget* FPages;

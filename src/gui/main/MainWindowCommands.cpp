@@ -165,6 +165,7 @@ void TfrmMain::ConnectCommands() {
 
     ConnectViewCommands();
     ConnectAccountCommands();
+    ConnectPassCardCommands();
     ConnectHelpCommands();
     FActions->ApplyHotKeys(FContext.Options);
 

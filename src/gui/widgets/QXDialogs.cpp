@@ -211,6 +211,30 @@ void Information(const QString& text, QWidget* parent) {
     ShowBox(TDialogKind::dkInformation, text, parent);
 }
 
+TAllAnswer QuestionWithAll(const QString& text, QWidget* parent) {
+    TDialogAnswer answer;
+    const auto pick = [](bool yes, bool all) {
+        if (all)
+            return yes ? TAllAnswer::aaYesToAll : TAllAnswer::aaNoToAll;
+        return yes ? TAllAnswer::aaYes : TAllAnswer::aaNo;
+    };
+    if (TakeScripted(TDialogKind::dkQuestion, ApplicationTitle(), text, answer))
+        return pick(answer.Accepted, answer.Text == QLatin1String("all"));
+    QMessageBox box(parent);
+    box.setWindowTitle(ApplicationTitle());
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    QPushButton* yes = box.addButton(ButtonText("strYes", "Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(ButtonText("strNo", "No"), QMessageBox::NoRole);
+    QPushButton* yesAll = box.addButton(ButtonText("strYesToAll", "Yes to all"), QMessageBox::YesRole);
+    QPushButton* noAll = box.addButton(ButtonText("strNoToAll", "No to all"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    return pick(clicked == yes || clicked == yesAll, clicked == yesAll || clicked == noAll);
+}
+
 TDialogAnswer PasswordPrompt(const QString& caption, const QString& prompt, QWidget* parent, bool offerBiometric) {
     return ShowPrompt(TDialogKind::dkPassword, caption, prompt, QString(), parent, offerBiometric);
 }

@@ -60,6 +60,11 @@ void InformationOnTop(const QString& text);
 // The same with a second button beside OK; true when that one was pressed (scripted: accepted).
 bool InformationOnTopWithButton(const QString& text, const QString& button);
 
+// A question with the buttons yes, no, yes to all and no to all (question icon).
+// Scripted, it is a dkQuestion: Accepted is a yes, the answer's Text "all" makes it "to all".
+enum class TAllAnswer { aaYes, aaNo, aaYesToAll, aaNoToAll };
+TAllAnswer QuestionWithAll(const QString& text, QWidget* parent = nullptr);
+
 // A masked one-line prompt. Accepted when OK was pressed; Text is the typed text (also when
 // the biometric button, offered on request, ended the prompt).
 TDialogAnswer PasswordPrompt(const QString& caption, const QString& prompt, QWidget* parent = nullptr,

@@ -91,15 +91,15 @@ TEST_F(MainCommandsTest, NodeRulesFollowTheFocusedKindAndTheTrash) {
         {"group",
          Group,
          {"actAddGroup", "actAddSubFolder", "actAddRecord", "actEdit", "actDelete", "actMoveToFolder", "actSort",
-          "actCopyLogin", "actSortAll", "actChangePasswordHint"}},
+          "actCopyLogin", "actSortAll", "actExportPassCard", "actChangePasswordHint"}},
         {"folder",
          Folder,
          {"actAddGroup", "actAddFolder", "actAddSubFolder", "actAddRecord", "actEdit", "actDelete", "actMoveToFolder",
-          "actSort", "actCopyLogin", "actSortAll", "actChangePasswordHint"}},
+          "actSort", "actCopyLogin", "actSortAll", "actExportPassCard", "actChangePasswordHint"}},
         {"record",
          Record,
          {"actAddGroup", "actAddFolder", "actAddRecord", "actCopyFields", "actEdit", "actDelete", "actMoveToFolder",
-          "actCopyRecord", "actAddToBookmarks", "actEditRecord", "actCopyLogin", "actSortAll",
+          "actCopyRecord", "actAddToBookmarks", "actEditRecord", "actCopyLogin", "actSortAll", "actExportPassCard",
           "actChangePasswordHint"}},
         {"trash",
          Trash,
@@ -117,7 +117,10 @@ TEST_F(MainCommandsTest, NodeRulesFollowTheFocusedKindAndTheTrash) {
 TEST_F(MainCommandsTest, ReadOnlyLeavesOnlyWhatDoesNotChangeTheAccount) {
     Options.ReadOnly = true;
     const TCommandFacts facts = Facts(Record);
-    EXPECT_EQ(Enabled(facts, kNodeCommands), (std::set<std::string>{"actCopyFields", "actCopyLogin"}));
+    // A card takes a copy out and changes nothing; an import would change the account.
+    EXPECT_EQ(Enabled(facts, kNodeCommands),
+              (std::set<std::string>{"actCopyFields", "actCopyLogin", "actExportPassCard"}));
+    EXPECT_FALSE(CommandState(mcImportPassCard, facts).Enabled);
     for (TMainCommand still : {mcSearch, mcAdvancedSearch, mcCopyPassword, mcLogoff, mcLock, mcCopyAccountFiles,
                                mcPasswordAnalyzer, mcShowHelp, mcReadOnly})
         EXPECT_TRUE(CommandState(still, facts).Enabled) << CommandInfo(still).Name;
