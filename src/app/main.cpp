@@ -132,6 +132,7 @@ int main(int argc, char* argv[]) {
         sessionController.SetTemplateOnCommandLine(start.TemplateFile);
     else if (!waitingTemplate.isEmpty())
         sessionController.SetTemplateOnCommandLine(waitingTemplate);
+    sessionController.ApplyTemplate = [&mainWindow](const QString& file) { mainWindow.ApplyTemplateFile(file); };
     sessionController.RunNewAccountWizard = [&](TNewAccountChoice& choice) {
         TWizardContext wizard{plugins, global, &platform, {}};
         TWizardResult result = RunAddAccountWizard(wizard, &mainWindow);

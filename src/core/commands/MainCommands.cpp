@@ -20,7 +20,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actImportFromCSV", "&Import from CSV...", kNoHotKey, "", true},
     {"actInstallOnRemovableDevice", "Install on a &removable device...", kNoHotKey, "", false},
     {"actCopyAccountFiles", "&Copy account files...", kNoHotKey, "", true},
-    {"actAddRecordFromTemplate", "Add record from &template...", kNoHotKey, "", false},
+    {"actAddRecordFromTemplate", "Add record from &template...", kNoHotKey, "", true},
     {"actImportPassCard", "Import &pass card...", kNoHotKey, "", true},
     {"actRestoreBackUp", "Restore from &backup...", kNoHotKey, "", true},
     {"actOpenAccountFolder", "Open the &account folder", kNoHotKey, "", true},

@@ -104,6 +104,11 @@ public:
     void ChooseLanguage(const QString& file);
     // The session was opened from the backup viewer: read-only for good.
     void SetFromBackupViewer(bool fromBackupViewer) override;
+    // "Add record from template...": the template dialog, then ApplyTemplateFile.
+    void AddRecordFromTemplate();
+    // Adds the template's record to its template group and opens it in the record editor;
+    // Cancel takes it out again. Refused while the account is read-only.
+    void ApplyTemplateFile(const QString& file);
     // Shows the focused node's fields and comment again.
     void UpdateInfo();
     // The clock of expiry decisions (day numbers); the local time by default.

@@ -67,6 +67,7 @@ void TfrmMain::ConnectCommands() {
     const auto on = [this](TMainCommand command, std::function<void()> work) { OnCommand(command, std::move(work)); };
     FTreeController->ConnectCommands(a);
     on(mcAddGroup, [this] { Later(this, [this] { AddGroup(); }); });
+    on(mcAddRecordFromTemplate, [this] { Later(this, [this] { AddRecordFromTemplate(); }); });
     on(mcImportFromCSV, [this] {
         Later(this, [this] {
             if (FContext.Options.ReadOnly || FSession->IsLocked())

@@ -78,7 +78,7 @@ protected:
     CsvImportTest() : FPlugins(QStringLiteral(KORVANE_STAGE_DIR "/Plugins/Encryption")) {}
 
     TCsvImportResult Import(const QByteArray& text) {
-        return ImportCsv(*FTree, Key(), text, "Trash", [this] { return QByteArray("N") + char('0' + FIds++); });
+        return ImportCsv(*FTree, Key(), text, "Trash", [this] { return QByteArray("N") + char('0' + FIds++) + "_"; });
     }
     TStoreKey Key() { return {&FPlugins, "pw", QStringLiteral("Default-None")}; }
     QByteArray Attachment(const QByteArray& name, const QByteArray& id) {
@@ -134,8 +134,8 @@ TEST_F(CsvImportTest, ReadsGroupsFoldersRecordsAndFilesWithEachDelimiter) {
         EXPECT_EQ(FTree->FieldValue(deep, 1), "p;w,d.");
         EXPECT_EQ(FTree->FieldValue(deep, 3), "line one\r\nline two\nthree &quot;");
         EXPECT_EQ(FTree->Comment(deep), "c\r\nd");
-        EXPECT_EQ(FTree->FieldValue(deep, 2), MakeAttachmentValue("key.bin", "N0")) << "a fresh id";
-        EXPECT_EQ(Attachment("key.bin", "N0"), QByteArray("KEY\0BYTES", 9));
+        EXPECT_EQ(FTree->FieldValue(deep, 2), MakeAttachmentValue("key.bin", "N0_")) << "a fresh id";
+        EXPECT_EQ(Attachment("key.bin", "N0_"), QByteArray("KEY\0BYTES", 9));
         EXPECT_EQ(FTree->ExpirePeriod(deep), 30);
         EXPECT_EQ(FTree->AutoFill(deep).Script, "s");
         EXPECT_TRUE(FTree->AutoFill(deep).UseWildcards);
@@ -154,7 +154,7 @@ TEST_F(CsvImportTest, TheFuzzSeedIsAFileThatImports) {
     ASSERT_NE(bank, kNoNode);
     EXPECT_EQ(FTree->FieldValue(bank, 1), "p\"w");
     EXPECT_EQ(FTree->Comment(bank), "note\r\ntwo");
-    EXPECT_EQ(Attachment("key.bin", "N0"), "KEY");
+    EXPECT_EQ(Attachment("key.bin", "N0_"), "KEY");
 }
 
 TEST_F(CsvImportTest, AGroupNamedLikeAnExistingOneIsNumbered) {
