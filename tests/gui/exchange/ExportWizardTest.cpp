@@ -97,6 +97,7 @@ TEST_F(ExportWizardTest, PagesFollowTheFormatAndRefuseWhatCannotBeWritten) {
     EXPECT_EQ(wizard->CurrentPage(), epFonts);
     wizard->Back();
     Choose(*wizard, "rbCssFile");
+    QXDialogs::ScriptAnswer(true); // the file exists: replace it
     ASSERT_TRUE(wizard->Next());
     EXPECT_EQ(wizard->CurrentPage(), epCss);
     Child<QLineEdit>(*wizard, "edtCssFile")->setText(FDir.filePath(QStringLiteral("missing.css")));
@@ -137,7 +138,7 @@ TEST_F(ExportWizardTest, CsvFromTheMainWindowAfterTheMasterPassword) {
     });
     QXDialogs::ScriptAnswer(true, QStringLiteral("master"));
     FWindow->Actions().Action(mcExportAndPrintWizard)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished && !QApplication::activeModalWidget(); }, 5000));
     const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown[0].Kind, QXDialogs::TDialogKind::dkPassword);

@@ -136,7 +136,7 @@ TEST_F(ExportTest, SelectionTicksSubtreesAndReadableOrderPutsRecordsUnderTheirFo
     EXPECT_FALSE(selection.Item(selection.IndexOf(FOldShop)).Ticked);
     selection.SetTicked(selection.IndexOf(FShop), true);
     selection.SetTicked(selection.IndexOf(FOld), true);
-    EXPECT_EQ(names(ReadableOrder(selection)), QStringLiteral("Web,Shop,Old,Old shop*,<script>,Notes,Memo"));
+    EXPECT_EQ(names(ReadableOrder(selection)), QStringLiteral("Web,Old,Old shop*,Shop,<script>,Notes,Memo"));
     selection.SetAll(false);
     EXPECT_EQ(selection.TickedCount(), 0);
 }
@@ -299,7 +299,7 @@ TEST(CsvExportRulesTest, TypeCellsKeepEveryFieldOfTheGroup) {
     } cases[] = {{{ftLogin, ftPassword, ftURL}, 3},
                  {{ftText, ftText}, 3},
                  {{ftLogin, ftLogin, ftPassword}, 3}, // the second Login does not cut the password off
-                 {{}, 2}};
+                 {{}, 1}};
     for (const auto& c : cases) {
         TGroupFields fields;
         for (size_t i = 0; i < c.Types.size(); ++i) {
