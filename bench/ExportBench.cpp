@@ -56,3 +56,5 @@ BENCHMARK(BM_Export)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
