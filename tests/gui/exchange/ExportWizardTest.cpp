@@ -23,6 +23,17 @@ namespace {
 using namespace kv;
 using kvtest::Child;
 
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
 // The wizard over the sample account of the main window tests.
 class ExportWizardTest : public kvtest::TMainWindowFixture {
 protected:
@@ -89,7 +100,7 @@ TEST_F(ExportWizardTest, PagesFollowTheFormatAndRefuseWhatCannotBeWritten) {
     EXPECT_EQ(QXDialogs::TakeShown().value(0).Text,
               GetText(QStringLiteral("Global"), QStringLiteral("msgInvalidPath")));
     html->setText(FDir.filePath(QStringLiteral("page.html")));
-    kvtest::WriteAll(html->text(), "old");
+    WriteAll(html->text(), "old");
     QXDialogs::ScriptAnswer(false); // keep the existing file
     EXPECT_FALSE(wizard->Next());
     QXDialogs::ScriptAnswer(true);
@@ -143,7 +154,7 @@ TEST_F(ExportWizardTest, CsvFromTheMainWindowAfterTheMasterPassword) {
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown[0].Kind, QXDialogs::TDialogKind::dkPassword);
 
-    const QByteArray csv = kvtest::ReadAll(path);
+    const QByteArray csv = ReadAll(path);
     EXPECT_TRUE(csv.contains("Fields,\"joe\",\"p4ss word\",")) << csv.left(800).toStdString();
     // The attached file's content travels with it.
     EXPECT_TRUE(csv.contains(",\"" + QByteArray("PDF-CONTENT").toBase64() + "\"\r\n"));
