@@ -39,6 +39,8 @@ constexpr int kCreatingTreeNote = 100;
 constexpr int kWritingNote = 70;
 // The progress window is updated at most this often.
 constexpr int kProgressIntervalMs = 50;
+// The font page's samples are drawn at most this large.
+constexpr int kSampleMaxSize = 11;
 
 QFont ToQFont(const THtmlFont& font) {
     QFont result(font.Family);
@@ -201,7 +203,11 @@ void TfrmExportAndPrintWizard::UpdateControls() {
 
 void TfrmExportAndPrintWizard::UpdateSamples() {
     const auto show = [](QLabel* sample, const THtmlFont& font, std::uint32_t background) {
-        sample->setFont(ToQFont(font));
+        // The sample shows the family, style and colour; its size is told, not drawn, so a large
+        // font does not outgrow the page.
+        QFont shown = ToQFont(font);
+        shown.setPointSize(std::min(font.Size, kSampleMaxSize));
+        sample->setFont(shown);
         sample->setText(FontDescription(ToQFont(font)));
         sample->setStyleSheet(
             QStringLiteral("color: %1; background-color: %2;").arg(HtmlColor(font.Color), HtmlColor(background)));
