@@ -46,7 +46,7 @@ private:
 QByteArray CsvDate(double day) {
     if (!ExportDatePresent(day))
         return QByteArray();
-    return FromDayNumber(day).date().toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
+    return ExportDate(day).toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
 }
 
 void WriteSettingsLine(TCsvLine& line, const QByteArray& label, const TPasswordEntry& entry) {

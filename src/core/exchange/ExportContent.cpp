@@ -7,16 +7,24 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cmath>
+
 namespace kv {
 
+QDate ExportDate(double day) {
+    // The whole days count from 30 December 1899; the fraction is the time of day. Taken without
+    // a time-zone conversion, which would cost more than the rest of a record's export.
+    return QDate(1899, 12, 30).addDays(qint64(std::trunc(day)));
+}
+
 bool ExportDatePresent(double day) {
-    return day != 0 && FromDayNumber(day).date().year() != 1899;
+    return day != 0 && ExportDate(day).year() != 1899;
 }
 
 QString ReadableDate(double day, const QLocale& locale) {
     if (!ExportDatePresent(day))
         return QString();
-    return locale.toString(FromDayNumber(day).date(), QLocale::ShortFormat);
+    return locale.toString(ExportDate(day), QLocale::ShortFormat);
 }
 
 TReadableRecord::~TReadableRecord() {

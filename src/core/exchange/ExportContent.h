@@ -5,6 +5,7 @@
 #include "core/tree/Tree.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QLocale>
 #include <QString>
 
@@ -38,6 +39,8 @@ inline constexpr int kReadableFieldCount = 10;
 inline constexpr int kIndentSpaces = 4;
 inline constexpr int kIndentEntities = 8;
 
+// The calendar day of a day number.
+QDate ExportDate(double day);
 // A date as the readable formats write it, or empty when it is absent (0, or in the year 1899).
 QString ReadableDate(double day, const QLocale& locale);
 // True when a date counts as present.
