@@ -4,6 +4,7 @@
 #include "commands/AnalyzeCommand.h"
 #include "commands/BackupCommands.h"
 #include "commands/CreateCommand.h"
+#include "commands/ExportCommand.h"
 #include "commands/GenerateCommand.h"
 #include "commands/GroupCommands.h"
 #include "commands/ImportCsvCommand.h"
@@ -77,6 +78,11 @@ const std::vector<TCliCommand>& CliCommands() {
         {"bookmark", {"FILE.pwd PATH [--off]"}, true, TTreeEditCommands::Bookmark},
         {"attach", {"FILE.pwd PATH FIELD LOCALFILE"}, true, TTreeEditCommands::Attach},
         {"extract", {"FILE.pwd PATH FIELD LOCALFILE"}, false, TTreeEditCommands::Extract},
+        {"export",
+         {"FILE.pwd --format csv|html|txt [--delimiter ;|,|.] [--line-end windows|unix|mac] [--select PATH ...] "
+          "[--replace] OUT"},
+         false,
+         TExportCommand::Run},
         {"search",
          {"FILE.pwd TEXT [--names] [--field-names] [--values] [--whole] [--wildcards] [--expired] "
           "[--changed-after YYYY-MM-DD]"},

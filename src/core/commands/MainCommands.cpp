@@ -16,7 +16,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actNewAccount", "&New account...", kNoHotKey, "", true},
     {"actLogoff", "Log &off", lhkLogoff, "", true},
     {"actLock", "&Lock", lhkLock, "", true},
-    {"actExportAndPrintWizard", "&Export and print...", kNoHotKey, "", false},
+    {"actExportAndPrintWizard", "&Export and print...", kNoHotKey, "", true},
     {"actImportFromCSV", "&Import from CSV...", kNoHotKey, "", true},
     {"actInstallOnRemovableDevice", "Install on a &removable device...", kNoHotKey, "", false},
     {"actCopyAccountFiles", "&Copy account files...", kNoHotKey, "", true},

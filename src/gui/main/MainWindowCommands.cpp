@@ -12,6 +12,7 @@
 #include "core/tree/Payload.h"
 #include "gui/autofill/AutoFillCommands.h"
 #include "gui/dialogs/ChangePasswordDialog.h"
+#include "gui/exchange/ExportAndPrintWizard.h"
 #include "gui/main/AboutBox.h"
 #include "gui/main/AccountCommands.h"
 #include "gui/main/FieldList.h"
@@ -91,6 +92,21 @@ void TfrmMain::ConnectCommands() {
         });
     });
     on(mcAddRecord, [this] { Later(this, [this] { AddRecord(); }); });
+    on(mcExportAndPrintWizard, [this] {
+        Later(this, [this] {
+            // Everything is written in the clear: the account may ask for its password first.
+            if (!FSession || FSession->IsLocked() || (FTree->AsksMasterPassword(ampShowEPW) && !AskMasterPassword()))
+                return;
+            TExportWizardContext context{*FTree,
+                                         FContext.Account.Name(),
+                                         FContext.Folders.Documents,
+                                         FSession->StoreKey(),
+                                         &FContext.Platform,
+                                         FNow(),
+                                         {}};
+            RunExportAndPrintWizard(context, this);
+        });
+    });
     on(mcEdit, [this] { Later(this, [this] { EditItem(); }); });
     on(mcEditRecord, [this] { Later(this, [this] { EditItem(); }); });
     on(mcDelete, [this] {
