@@ -1,6 +1,6 @@
 #include "core/exchange/CsvExport.h"
 
-#include "core/exchange/CsvEscape.h"
+#include "core/exchange/CsvFormat.h"
 #include "core/util/SecureMemory.h"
 
 #include <QDate>
@@ -42,12 +42,6 @@ private:
     char FDelimiter;
     QByteArray FLine;
 };
-
-QByteArray CsvDate(double day) {
-    if (!ExportDatePresent(day))
-        return QByteArray();
-    return ExportDate(day).toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
-}
 
 void WriteSettingsLine(TCsvLine& line, const QByteArray& label, const TPasswordEntry& entry) {
     line.Text(label);

@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <cmath>
+
 namespace kv {
 namespace {
 
@@ -56,6 +58,22 @@ QByteArray UnescapeCsvValue(const QByteArray& cell) {
     return text;
 }
 
+QByteArray ExchangeBase64(const QByteArray& content) {
+    if (content.isEmpty())
+        return QByteArrayLiteral("A===");
+    return content.toBase64();
+}
+
+std::optional<QByteArray> ParseExchangeBase64(const QByteArray& cell) {
+    if (cell.size() < 4 || cell.size() % 4 != 0)
+        return std::nullopt;
+    for (const char c : cell)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+              c == '='))
+            return std::nullopt;
+    return QByteArray::fromBase64(cell);
+}
+
 QList<QByteArray> CsvCells(const QByteArray& line) {
     QList<QByteArray> cells;
     qsizetype open = line.indexOf('"');
@@ -73,10 +91,15 @@ bool IsCsvItemLine(const QByteArray& line) {
     return line.size() > 2 && line[0] == '"' && (line[1] == '0' || line[1] == '1' || line[1] == '2');
 }
 
+// Day numbers count whole days from 30 December 1899; taken without a time-zone conversion,
+// which would cost more than the rest of a record.
+const QDate kDayZero(1899, 12, 30);
+
 QByteArray CsvDate(double dayNumber) {
-    if (dayNumber == 0)
+    const QDate date = kDayZero.addDays(qint64(std::trunc(dayNumber)));
+    if (dayNumber == 0 || date.year() == 1899)
         return {};
-    return FromDayNumber(dayNumber).date().toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
+    return date.toString(QStringLiteral("dd.MM.yyyy")).toLatin1();
 }
 
 std::optional<double> ParseCsvDate(const QByteArray& cell) {
@@ -99,7 +122,7 @@ std::optional<double> ParseCsvDate(const QByteArray& cell) {
     const QDate date(numbers[2], numbers[1], numbers[0]);
     if (!date.isValid())
         return std::nullopt;
-    return ToDayNumber(QDateTime(date, QTime(0, 0)));
+    return double(kDayZero.daysTo(date));
 }
 
 std::optional<bool> ParseCsvBool(const QByteArray& cell) {

@@ -16,6 +16,13 @@ QByteArray EscapeCsvValue(const QByteArray& value);
 // Undoes EscapeCsvValue.
 QByteArray UnescapeCsvValue(const QByteArray& cell);
 
+// Base64 of an attached file in the file section: the standard alphabet with "=" padding; an
+// empty content is written "A===" (a cell always holds a group of four).
+QByteArray ExchangeBase64(const QByteArray& content);
+// Reads a content cell back: at least 4 characters, a multiple of 4, Base64 characters only;
+// nothing otherwise.
+std::optional<QByteArray> ParseExchangeBase64(const QByteArray& cell);
+
 // The quoted cells of a line, still escaped: the text between each pair of double quotes; a
 // label before the first quote is not a cell.
 QList<QByteArray> CsvCells(const QByteArray& line);

@@ -331,9 +331,8 @@ TCsvImportResult ImportCsv(TKVTree& tree, const TStoreKey& key, const QByteArray
     if (!refusal) {
         const QHash<QByteArray, QByteArray> section = FileSection(lines, delimiter);
         for (const TPendingFile& file : reader.Files()) {
-            const QByteArray text = section.value(file.Id);
-            const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-            if (text.size() < 4 || text.size() % 4 != 0 || !decoded) {
+            const std::optional<QByteArray> decoded = ParseExchangeBase64(section.value(file.Id));
+            if (!decoded) {
                 refusal = Refuse("msgImportCSVError8");
                 break;
             }

@@ -1,7 +1,9 @@
 // Reading the CSV layout back into a tree: escaping, the delimiters, levels, attached files
 // under fresh ids, and every refusal leaving the tree as it was.
 #include "core/exchange/CsvFormat.h"
+#include "core/exchange/CsvExport.h"
 #include "core/exchange/CsvImport.h"
+#include "core/exchange/ExportSelection.h"
 
 #include "core/storage/PluginHost.h"
 #include "core/tree/AttachmentStore.h"
@@ -213,6 +215,81 @@ TEST_F(CsvImportTest, ARefusedFileLeavesTheTreeAndItsStoreAsTheyWere) {
         EXPECT_EQ(result.ErrorKeys, c.keys);
         ASSERT_EQ(FTree->Children(kNoNode).size(), 1u) << "nothing stays";
         EXPECT_EQ(FTree->Attachments().Held(), storeBefore);
+    }
+}
+
+// Collects an export in memory.
+class TMemoryOutput : public TExportOutput {
+public:
+    void Write(const QByteArray& bytes) override { Bytes += bytes; }
+    QByteArray Bytes;
+};
+
+TEST_F(CsvImportTest, WhatTheExportWritesImportsBackExactly) {
+    // The source: a group with every kind of value, a folder two deep, attached files whose ids
+    // hold "|" and a double quote.
+    TKVTree source;
+    const TNodeId web = kvtest::AddTestGroup(
+        source, "Web", {{"Login", ftLogin}, {"Password", ftPassword}, {"Key", ftFile}, {"Note", ftText}});
+    TPasswordEntry folder;
+    folder.Kind = nkFolder;
+    folder.Name = "Shops";
+    folder.Comment = "a\r\nb";
+    const TNodeId shops = source.InsertNode(web, -1, folder);
+    folder.Name = "Old";
+    const TNodeId old = source.InsertNode(shops, -1, folder);
+    const QList<QPair<QByteArray, QByteArray>> ids = {{"a|b", "FIRST"}, {"\"|x", QByteArray("SEC\0OND", 7)}};
+    for (int n = 0; n < ids.size(); ++n) {
+        TPasswordEntry record;
+        record.Kind = nkRecord;
+        record.Name = "Rec " + QByteArray::number(n);
+        record.Fields = {"user", "p\"w;,.", MakeAttachmentValue("f" + QByteArray::number(n), ids[n].first),
+                         "crlf\r\nlone\nliteral &quot; &linebreak; &movehome"};
+        record.Comment = "comment\r\n";
+        record.LastChanged = 45000;
+        record.ExpirePeriod = 30;
+        source.InsertNode(n == 0 ? old : web, -1, record);
+    }
+    for (const char d : {';', ',', '.'}) {
+        SCOPED_TRACE(d);
+        TExportSelection selection(source);
+        selection.SetAll(true);
+        TExportSource export_{source, selection, QStringLiteral("Home"), TExportTexts{}, 45001, QLocale::c(), {}, {}};
+        // The files' contents by id.
+        export_.AttachmentContent = [&](const QByteArray&, const QByteArray& id, bool& found) {
+            for (const auto& file : ids)
+                if (file.first == id) {
+                    found = true;
+                    return file.second;
+                }
+            found = false;
+            return QByteArray();
+        };
+        TMemoryOutput output;
+        ASSERT_TRUE(WriteCsvExport(export_, d, output));
+        FTree = std::make_unique<TKVTree>();
+        FIds = 0;
+        const TCsvImportResult result = Import(output.Bytes);
+        ASSERT_TRUE(result.Imported) << result.ErrorKeys.join(',').toStdString();
+        EXPECT_EQ(result.Records, 2);
+        EXPECT_EQ(result.Files, 2);
+        for (const char* path : {"Web/Shops/Old/Rec 0", "Web/Rec 1"}) {
+            const TNodeId from = source.FindPath(path);
+            const TNodeId to = FTree->FindPath(path);
+            ASSERT_NE(to, kNoNode) << path;
+            for (const int f : {0, 1, 3})
+                EXPECT_EQ(FTree->FieldValue(to, f), source.FieldValue(from, f)) << path << " field " << f;
+            EXPECT_EQ(FTree->Comment(to), source.Comment(from));
+            EXPECT_EQ(FTree->LastChanged(to), source.LastChanged(from));
+            EXPECT_EQ(FTree->ExpirePeriod(to), source.ExpirePeriod(from));
+            const TAttachmentRef ref = SplitAttachmentValue(FTree->FieldValue(to, 2));
+            ASSERT_TRUE(ref.Valid);
+            const TAttachmentRef original = SplitAttachmentValue(source.FieldValue(from, 2));
+            EXPECT_EQ(ref.FileName, original.FileName);
+            EXPECT_EQ(Attachment(ref.FileName, ref.Id),
+                      path == QByteArray("Web/Rec 1") ? ids[1].second : ids[0].second);
+        }
+        EXPECT_EQ(FTree->Comment(FTree->FindPath("Web/Shops")), "a\r\nb");
     }
 }
 

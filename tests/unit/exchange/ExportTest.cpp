@@ -1,4 +1,4 @@
-#include "core/exchange/CsvEscape.h"
+#include "core/exchange/CsvFormat.h"
 #include "core/exchange/CsvExport.h"
 #include "core/exchange/ExportJob.h"
 #include "core/exchange/ExportSelection.h"
