@@ -13,6 +13,7 @@
 #include "commands/PassCardCommands.h"
 #include "commands/PluginsCommand.h"
 #include "commands/SearchCommand.h"
+#include "commands/TemplateImportCommand.h"
 #include "commands/TreeCommands.h"
 #include "commands/TreeEditCommands.h"
 
@@ -95,6 +96,7 @@ const std::vector<TCliCommand>& CliCommands() {
          TGenerateCommand::Run},
         {"analyze", {"FILE.pwd"}, false, TAnalyzeCommand::Run},
         {"import-csv", {"FILE.pwd IN.csv"}, true, TImportCsvCommand::Run},
+        {"template-import", {"FILE.pwd TEMPLATE"}, true, TTemplateImportCommand::Run},
         {"passcard-export",
          {"FILE.pwd PATH OUT [--card-password-stdin] [--method NAME]"},
          false,

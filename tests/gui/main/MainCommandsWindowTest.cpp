@@ -57,8 +57,8 @@ TEST_F(MainCommandsWindowTest, ActionsFollowTheFocusedItemAndReadOnlyMode) {
     Focus(N.Shops);
     FWindow->UpdateActions();
     EXPECT_EQ(Action(mcEdit)->text(), GetText(QStringLiteral("frmMain"), QStringLiteral("strRename")));
-    EXPECT_FALSE(Action(mcImportFromCSV)->isEnabled()) << "a command whose work comes later stays disabled";
-    EXPECT_TRUE(Action(mcImportFromCSV)->isVisible());
+    EXPECT_FALSE(Action(mcInstallOnRemovableDevice)->isEnabled()) << "a command whose work comes later stays disabled";
+    EXPECT_TRUE(Action(mcInstallOnRemovableDevice)->isVisible());
 
     // The read-only command: changing commands go, copying, search and export stay.
     Focus(N.Bank);

@@ -101,4 +101,29 @@ TEST_F(CliPassCardTest, ExportAndImportWithTheirPasswordsAndAnswers) {
     EXPECT_NE(ref.Id, QByteArray("ab1"));
 }
 
+// A card of one record sealed with the template password without a plug-in is a record
+// template: template-import puts its record into a "Shortcut Template" group, twice under two
+// names; a card of a folder is refused.
+TEST_F(CliPassCardTest, TemplateImportAddsTheRecordToItsTemplateGroup) {
+    const kvtest::TCliRun made =
+        Run({"passcard-export", FFile, "Web/Mail/Inbox", FDir.filePath(QStringLiteral("inbox.tmpl")),
+             "--card-password-stdin", "--method", "Default-None"},
+            "pw\n386\n");
+    ASSERT_EQ(made.Status, 0) << made.Err.toStdString();
+    const QString templateFile = made.Out.trimmed();
+    for (const char* expected : {"Shortcut Template/Inbox", "Shortcut Template/Inbox (1)"}) {
+        const kvtest::TCliRun run = Run({"template-import", FWork, templateFile}, "pw\n");
+        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Out.trimmed(), QLatin1String(expected));
+    }
+    const kvtest::TCliRun shown = Run({"show", FWork, "Shortcut Template/Inbox (1)"}, "pw\n");
+    EXPECT_TRUE(shown.Out.contains(QLatin1String("joe"))) << shown.Out.toStdString();
+
+    const kvtest::TCliRun folder = Run({"passcard-export", FFile, "Web/Mail", FDir.filePath(QStringLiteral("f.tmpl")),
+                                        "--card-password-stdin", "--method", "Default-None"},
+                                       "pw\n386\n");
+    ASSERT_EQ(folder.Status, 0);
+    EXPECT_EQ(Run({"template-import", FWork, folder.Out.trimmed()}, "pw\n").Status, 3) << "not a record";
+}
+
 } // namespace

@@ -51,6 +51,7 @@ TEST_F(GlobalOptionsTest, DefaultsAndTheOrderOfTheWrittenKeys) {
                                                   "ShowIconInSystrayWhenNotLoggingOn=1\n"
                                                   "VirtualKeyboardLayoutFileName=\n"
                                                   "AutoLogonShortcutPassword=quib\n"
+                                                  "TemplatePassword=386\n"
                                                   "\n"
                                                   "[Misc]\n"
                                                   "DoNotRememberLastAutoLoginAccount=0\n"
