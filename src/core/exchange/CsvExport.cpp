@@ -103,19 +103,24 @@ bool WriteCsvExport(const TExportSource& source, char delimiter, TExportOutput& 
     const std::vector<int> selected = source.Selection.Selected();
     const int total = int(selected.size());
     int done = 0;
-    for (const int index : selected) {
+    // One item's block at `level`. A group that is not ticked itself is still written when
+    // items of it are, and levels count the written containers only, so the import places every
+    // item of a partial selection.
+    bool anyWritten = false;
+    const auto writeItem = [&](int index, int level) {
         const TSelectionItem& item = source.Selection.Item(index);
         const TUnmaskedEntry entry = tree.Entry(item.Node);
-        if (item.Kind == nkGroup && done > 0) {
+        if (item.Kind == nkGroup && anyWritten) {
             line.End();
             line.End();
         }
+        anyWritten = true;
         line.Cell("-----" + kindWords[item.Kind] + ' ' + entry->Name + "-----");
         line.End();
         line.Cell(QByteArray::number(int(item.Kind)));
         line.Next(entry->Name);
         if (item.Kind != nkGroup)
-            line.Next(QByteArray::number(item.Level));
+            line.Next(QByteArray::number(level));
         line.Next(entry->Comment);
         line.End();
         const TGroupFields& fields = tree.GroupFields(item.Node);
@@ -157,6 +162,23 @@ bool WriteCsvExport(const TExportSource& source, char delimiter, TExportOutput& 
         line.Text("---------------");
         line.End();
         line.End();
+    };
+    const TExportSelection& selection = source.Selection;
+    int writtenGroup = -1;
+    for (const int index : selected) {
+        int group = index;
+        int level = 0;
+        for (int parent = selection.Item(index).Parent; parent >= 0; parent = selection.Item(parent).Parent) {
+            group = parent;
+            if (selection.Item(parent).Kind != nkGroup && selection.Item(parent).Ticked)
+                ++level;
+        }
+        if (group != writtenGroup) {
+            if (group != index)
+                writeItem(group, 0);
+            writtenGroup = group;
+        }
+        writeItem(index, group == index ? 0 : level + 1);
         ++done;
         if ((done % kProgressStep == 0 || done == total) && !source.Continue(done, total))
             return false;

@@ -291,6 +291,24 @@ TEST_F(CsvImportTest, WhatTheExportWritesImportsBackExactly) {
         }
         EXPECT_EQ(FTree->Comment(FTree->FindPath("Web/Shops")), "a\r\nb");
     }
+
+    // Only the record deep inside: its group is written for it and it lands directly in it.
+    TExportSelection selection(source);
+    selection.SetAll(false);
+    selection.SetTicked(selection.IndexOf(source.FindPath("Web/Shops/Old/Rec 0")), true);
+    TExportSource partial{source, selection, QStringLiteral("Home"), TExportTexts{}, 45001, QLocale::c(), {}, {}};
+    partial.AttachmentContent = [&](const QByteArray&, const QByteArray&, bool& found) {
+        found = true;
+        return ids[0].second;
+    };
+    TMemoryOutput output;
+    ASSERT_TRUE(WriteCsvExport(partial, ';', output));
+    FTree = std::make_unique<TKVTree>();
+    const TCsvImportResult result = Import(output.Bytes);
+    ASSERT_TRUE(result.Imported) << result.ErrorKeys.join(',').toStdString();
+    EXPECT_EQ(result.Groups, 1);
+    EXPECT_EQ(result.Folders, 0);
+    EXPECT_NE(FTree->FindPath("Web/Rec 0"), kNoNode);
 }
 
 } // namespace
