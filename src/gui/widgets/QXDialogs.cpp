@@ -1,6 +1,7 @@
 #include "gui/widgets/QXDialogs.h"
 
 #include "core/settings/Language.h"
+#include "gui/widgets/StealthEdit.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -120,12 +121,10 @@ TDialogAnswer ShowPrompt(TDialogKind kind, const QString& caption, const QString
     dialog.setWindowTitle(caption);
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(prompt, &dialog);
-    auto* edit = new QLineEdit(text, &dialog);
+    // A password goes into the protected field, whose window text holds only asterisks.
+    TStealthEdit* stealth = kind == TDialogKind::dkPassword ? new TStealthEdit(&dialog) : nullptr;
+    QLineEdit* edit = stealth ? stealth : new QLineEdit(text, &dialog);
     edit->setObjectName(QStringLiteral("edtText"));
-    if (kind == TDialogKind::dkPassword) {
-        edit->setEchoMode(QLineEdit::Password);
-        edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    }
     label->setBuddy(edit);
     layout->addWidget(label);
     layout->addWidget(edit);
@@ -148,7 +147,9 @@ TDialogAnswer ShowPrompt(TDialogKind kind, const QString& caption, const QString
 
     answer.Accepted = dialog.exec() == QDialog::Accepted;
     answer.Biometric = biometric;
-    answer.Text = answer.Accepted ? edit->text() : QString();
+    answer.Text = answer.Accepted ? (stealth ? stealth->Pass() : edit->text()) : QString();
+    if (stealth)
+        stealth->Clear();
     return answer;
 }
 
