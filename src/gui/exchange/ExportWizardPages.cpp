@@ -2,6 +2,7 @@
 #include "gui/exchange/ExportAndPrintWizard.h"
 
 #include "gui/exchange/ExportSelectionModel.h"
+#include "gui/widgets/WizardFrame.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -35,40 +36,16 @@ QLabel* Note(QWidget* parent, const char* name, const char* text) {
     return label;
 }
 
-QFrame* Line(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 } // namespace
 
 void TfrmExportAndPrintWizard::BuildControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 10);
-    layout->setSpacing(0);
-
-    // A white band with the page's title, as wizards have.
-    auto* banner = Named(new QFrame(this), "pnlBanner");
-    banner->setAutoFillBackground(true);
-    QPalette bannerPalette = banner->palette();
-    bannerPalette.setColor(QPalette::Window, QColor(Qt::white));
-    bannerPalette.setColor(QPalette::WindowText, QColor(Qt::black));
-    banner->setPalette(bannerPalette);
-    auto* bannerLayout = new QHBoxLayout(banner);
-    bannerLayout->setContentsMargins(16, 12, 16, 12);
-    FTitle = Named(new QLabel(banner), "lblPageTitle");
-    QFont titleFont = FTitle->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    FTitle->setFont(titleFont);
-    bannerLayout->addWidget(FTitle, 1);
-    layout->addWidget(banner);
-    layout->addWidget(Line(this));
-
-    FPages = Named(new QStackedWidget(this), "pgcPages");
-    FPages->setContentsMargins(16, 12, 16, 12);
+    const TWizardFrame frame = BuildWizardFrame(this);
+    FTitle = frame.Title;
+    FPages = frame.Pages;
+    FBack = frame.Back;
+    FNext = frame.Next;
+    FFinish = frame.Finish;
+    FCancel = frame.Cancel;
     FPages->addWidget(BuildWelcomePage());
     FPages->addWidget(BuildSelectPage());
     FPages->addWidget(BuildFormatPage());
@@ -79,23 +56,6 @@ void TfrmExportAndPrintWizard::BuildControls() {
     FPages->addWidget(BuildCsvPage());
     FPages->addWidget(BuildPrintPage());
     FPages->addWidget(BuildFinishPage());
-    layout->addWidget(FPages, 1);
-
-    layout->addWidget(Line(this));
-    layout->addSpacing(10);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch(1);
-    FBack = Named(new QPushButton(QStringLiteral("< &Back"), this), "btnBack");
-    FNext = Named(new QPushButton(QStringLiteral("&Next >"), this), "btnNext");
-    FFinish = Named(new QPushButton(QStringLiteral("&Finish"), this), "btnFinish");
-    FCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    for (QPushButton* button : {FBack, FNext, FFinish, FCancel}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    buttons->insertSpacing(3, 12);
-    layout->addLayout(buttons);
     connect(FBack, &QPushButton::clicked, this, [this] { Back(); });
     connect(FNext, &QPushButton::clicked, this, [this] { Next(); });
     connect(FFinish, &QPushButton::clicked, this, [this] { Finish(); });

@@ -14,6 +14,7 @@
 #include "core/util/SecureMemory.h"
 #include "gui/widgets/PluginChooser.h"
 #include "gui/widgets/QXDialogs.h"
+#include "gui/widgets/WizardFrame.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/widgets/TranslateForm.h"
 #include "gui/wizards/SecretClipboard.h"
@@ -93,61 +94,19 @@ TfrmAddAccountWizard::~TfrmAddAccountWizard() {
 }
 
 void TfrmAddAccountWizard::BuildControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 10);
-    layout->setSpacing(0);
-
-    // A white band with the page's title, as wizards have.
-    auto* banner = Named(new QFrame(this), "pnlBanner");
-    banner->setAutoFillBackground(true);
-    QPalette bannerPalette = banner->palette();
-    bannerPalette.setColor(QPalette::Window, QColor(Qt::white));
-    bannerPalette.setColor(QPalette::WindowText, QColor(Qt::black));
-    banner->setPalette(bannerPalette);
-    auto* bannerLayout = new QHBoxLayout(banner);
-    bannerLayout->setContentsMargins(16, 12, 16, 12);
-    FTitle = Named(new QLabel(banner), "lblPageTitle");
-    QFont titleFont = FTitle->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
-    FTitle->setFont(titleFont);
-    bannerLayout->addWidget(FTitle, 1);
-    layout->addWidget(banner);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-
-    FPages = Named(new QStackedWidget(this), "pgcPages");
-    FPages->setContentsMargins(16, 12, 16, 12);
+    const TWizardFrame frame = BuildWizardFrame(this);
+    FTitle = frame.Title;
+    FPages = frame.Pages;
+    FBack = frame.Back;
+    FNext = frame.Next;
+    FFinish = frame.Finish;
+    FCancel = frame.Cancel;
     FPages->addWidget(BuildWelcomePage());
     FPages->addWidget(BuildTypePage());
     FPages->addWidget(BuildNamePage());
     FPages->addWidget(BuildEncryptionPage());
     FPages->addWidget(BuildPasswordPage());
     FPages->addWidget(BuildFinishPage());
-    layout->addWidget(FPages, 1);
-
-    auto* bottomLine = new QFrame(this);
-    bottomLine->setFrameShape(QFrame::HLine);
-    bottomLine->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(bottomLine);
-    layout->addSpacing(10);
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch(1);
-    FBack = Named(new QPushButton(QStringLiteral("< &Back"), this), "btnBack");
-    FNext = Named(new QPushButton(QStringLiteral("&Next >"), this), "btnNext");
-    FFinish = Named(new QPushButton(QStringLiteral("&Finish"), this), "btnFinish");
-    FCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    for (QPushButton* button : {FBack, FNext, FFinish, FCancel}) {
-        button->setMinimumWidth(88);
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-        if (button == FFinish)
-            buttons->addSpacing(8);
-    }
-    layout->addLayout(buttons);
     setMinimumSize(560, 440);
 
     connect(FBack, &QPushButton::clicked, this, &TfrmAddAccountWizard::Back);
