@@ -3,40 +3,19 @@
 
 #include "core/storage/AccountFile.h"
 #include "core/storage/AccountHeader.h"
-#include "core/storage/LzhCodec.h"
 #include "core/storage/PluginHost.h"
 #include "core/storage/StorageError.h"
+
+#include "ContainerFuzzSupport.h"
 
 #include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-// The compressed text's size prefix sits after the header and the 8-digit seal. Claims up to
-// the codec's cap are folded small so one run stays fast; larger ones stay, to be refused.
-constexpr int kPrefixOffset = 108;
-constexpr std::uint32_t kFuzzLengthMask = (1u << 18) - 1;
-
-void FoldSizePrefix(QByteArray& bytes) {
-    if (bytes.size() < kPrefixOffset + 4)
-        return;
-    std::uint32_t claim = 0;
-    for (int i = 3; i >= 0; --i)
-        claim = (claim << 8) | static_cast<unsigned char>(bytes[kPrefixOffset + i]);
-    if (claim > kv::kMaxDecompressedSize)
-        return;
-    claim &= kFuzzLengthMask;
-    for (int i = 0; i < 4; ++i)
-        bytes[kPrefixOffset + i] = static_cast<char>((claim >> (8 * i)) & 0xFF);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    FoldSizePrefix(bytes);
+    kvfuzz::FoldSizePrefix(bytes);
     // No plug-in folder: only "Default-None" can be used, every other name must be refused.
     static kv::TPluginHost plugins(QStringLiteral("/nonexistent-plugin-folder"));
 
