@@ -165,22 +165,6 @@ public:
     const QList<TPendingFile>& Files() const { return FFiles; }
 
 private:
-    QByteArray FreeGroupName(const QByteArray& name) const {
-        const auto taken = [this](const QByteArray& candidate) {
-            for (const TNodeId top : FTree.Children(kNoNode))
-                if (FTree.Name(top) == candidate)
-                    return true;
-            return false;
-        };
-        if (!taken(name))
-            return name;
-        for (int n = 1;; ++n) {
-            const QByteArray candidate = name + " (" + QByteArray::number(n) + ")";
-            if (!taken(candidate))
-                return candidate;
-        }
-    }
-
     void CloseGroup() {
         if (FGroup != kNoNode)
             FTree.AddTrash(FGroup, FTrashName);
@@ -209,7 +193,7 @@ private:
         if (!ReadSettings(settingsLine, group))
             return Refuse("msgImportCSVError7");
         CloseGroup();
-        group.Name = FreeGroupName(group.Name);
+        group.Name = UniqueChildName(FTree, kNoNode, group.Name);
         FGroup = FTree.InsertNode(kNoNode, -1, group);
         FAdded.append(FGroup);
         FGroupTypes = group.FieldTypes;

@@ -11,34 +11,7 @@ namespace {
 
 bool SameFields(const TKVTree& tree, TNodeId group, const TPasswordEntry& definition) {
     const TGroupFields& fields = tree.GroupFields(group);
-    for (int i = 0; i < kMaxFields; ++i)
-        if (fields.Names[std::size_t(i)] != definition.Fields[std::size_t(i)] ||
-            fields.Types[std::size_t(i)] != definition.FieldTypes[std::size_t(i)])
-            return false;
-    return true;
-}
-
-bool TopLevelNameTaken(const TKVTree& tree, const QByteArray& name) {
-    for (const TNodeId top : tree.Children(kNoNode))
-        if (tree.Name(top) == name)
-            return true;
-    return false;
-}
-
-QByteArray FreeChildName(const TKVTree& tree, TNodeId parent, const QByteArray& name) {
-    const auto taken = [&](const QByteArray& candidate) {
-        for (const TNodeId child : tree.Children(parent))
-            if (tree.Name(child) == candidate)
-                return true;
-        return false;
-    };
-    if (!taken(name))
-        return name;
-    for (int n = 1;; ++n) {
-        const QByteArray candidate = name + " (" + QByteArray::number(n) + ")";
-        if (!taken(candidate))
-            return candidate;
-    }
+    return fields.Names == definition.Fields && fields.Types == definition.FieldTypes;
 }
 
 } // namespace
@@ -108,16 +81,14 @@ TTemplateLoad AddTemplateRecord(TKVTree& tree, const TStoreKey& key, const TPass
     if (load.Group == kNoNode) {
         TPasswordEntry group = card.Group;
         group.Kind = nkGroup;
-        group.Name = kTemplateGroupName;
-        for (int n = 1; TopLevelNameTaken(tree, group.Name); ++n)
-            group.Name = QByteArray(kTemplateGroupName) + " (" + QByteArray::number(n) + ")";
+        group.Name = UniqueChildName(tree, kNoNode, kTemplateGroupName);
         load.Group = tree.InsertNode(kNoNode, -1, group);
         tree.AddTrash(load.Group, trashName);
         load.NewGroup = true;
     }
     record.Kind = nkRecord;
     record.TrashPath.clear();
-    record.Name = FreeChildName(tree, load.Group, record.Name);
+    record.Name = UniqueChildName(tree, load.Group, record.Name);
     load.Record = tree.InsertNode(load.Group, -1, record);
     record.WipeSecrets();
     return load;

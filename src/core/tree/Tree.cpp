@@ -648,4 +648,18 @@ TNodesArray TKVTree::Bookmarks() const {
     return marks;
 }
 
+QByteArray UniqueChildName(const TKVTree& tree, TNodeId container, const QByteArray& name) {
+    auto taken = [&](const QByteArray& candidate) {
+        for (TNodeId child : tree.Children(container)) {
+            if (tree.Name(child) == candidate)
+                return true;
+        }
+        return false;
+    };
+    QByteArray result = name;
+    for (int n = 1; taken(result); ++n)
+        result = name + " (" + QByteArray::number(n) + ')';
+    return result;
+}
+
 } // namespace kv

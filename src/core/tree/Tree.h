@@ -239,4 +239,8 @@ private:
     TAttachmentStore FAttachments;
 };
 
+// `name`, else `name (1)`, `name (2)`, ... whichever no item of `container` (kNoNode: the top
+// level) has; names compared exactly.
+QByteArray UniqueChildName(const TKVTree& tree, TNodeId container, const QByteArray& name);
+
 } // namespace kv

@@ -14,21 +14,6 @@ namespace {
 const QString kReadOnlyKey = QStringLiteral("msgCanNotEditItemBecauseAccountIsReadOnly");
 const QString kMoveHereKey = QStringLiteral("msgCanNotMoveItemHere");
 
-// `name`, else `name (1)`, `name (2)`, ... whichever no item of `container` has (exact names).
-QByteArray UniqueCopyName(const TKVTree& tree, TNodeId container, const QByteArray& name) {
-    auto taken = [&](const QByteArray& candidate) {
-        for (TNodeId child : tree.Children(container)) {
-            if (tree.Name(child) == candidate)
-                return true;
-        }
-        return false;
-    };
-    QByteArray result = name;
-    for (int n = 1; taken(result); ++n)
-        result = name + " (" + QByteArray::number(n) + ')';
-    return result;
-}
-
 } // namespace
 
 bool TTreeOperations::CanMoveUp(TNodeId item) const {
@@ -160,7 +145,7 @@ TTreeResult TTreeOperations::Drop(TNodeId item, TNodeId target, bool copy) {
 TNodeId TTreeOperations::CopyInGroup(TNodeId item, TNodeId target) {
     const TNodeId container = FTree.Kind(target) == nkRecord ? FTree.Parent(target) : target;
     TUnmaskedEntry rootEntry = FTree.Entry(item);
-    rootEntry.Edit().Name = UniqueCopyName(FTree, container, rootEntry->Name);
+    rootEntry.Edit().Name = UniqueChildName(FTree, container, rootEntry->Name);
     rootEntry.Edit().Flag = 0;
     const TNodeId root = FTree.Kind(item) == nkFolder ? Insert(container, *rootEntry, false, true, false)
                                                       : Insert(container, *rootEntry, false, true, true);
@@ -172,7 +157,7 @@ TNodeId TTreeOperations::CopyInGroup(TNodeId item, TNodeId target) {
             pending.pop_back();
             for (TNodeId child : FTree.Children(from)) {
                 TUnmaskedEntry entry = FTree.Entry(child);
-                entry.Edit().Name = UniqueCopyName(FTree, to, entry->Name);
+                entry.Edit().Name = UniqueChildName(FTree, to, entry->Name);
                 entry.Edit().Flag = 0;
                 const TNodeId made = FTree.InsertNode(to, -1, *entry);
                 if (FTree.Kind(child) == nkFolder)
