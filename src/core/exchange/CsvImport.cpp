@@ -328,14 +328,7 @@ TCsvImportResult ImportCsv(TKVTree& tree, const TStoreKey& key, const QByteArray
             TAttachmentBatch batch(tree.Attachments(), key);
             for (int n = 0; n < reader.Files().size(); ++n) {
                 const TPendingFile& file = reader.Files()[n];
-                // A fresh id, never one the store holds for this name.
-                QByteArray id;
-                bool taken = true;
-                while (taken) {
-                    id = newId ? newId() : NewAttachmentId();
-                    batch.Find(file.Name, id, taken);
-                }
-                batch.Add(file.Name, id, contents[n]);
+                const QByteArray id = batch.AddUnderFreshId(file.Name, contents[n], newId);
                 tree.SetFieldValue(file.Record, file.Field, MakeAttachmentValue(file.Name, id));
             }
             batch.Commit();

@@ -236,12 +236,7 @@ private:
                     value.clear();
                     continue;
                 }
-                QByteArray id;
-                for (bool taken = true; taken;) {
-                    id = newId ? newId() : NewAttachmentId();
-                    batch.Find(fileName, id, taken);
-                }
-                batch.Add(fileName, id, content);
+                const QByteArray id = batch.AddUnderFreshId(fileName, content, newId);
                 value = MakeAttachmentValue(fileName, id);
             }
         }

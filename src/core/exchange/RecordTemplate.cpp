@@ -54,13 +54,7 @@ TTemplateLoad AddTemplateRecord(TKVTree& tree, const TStoreKey& key, const TPass
             for (std::size_t n = 0; n < files.size() && qsizetype(n) < card.Contents.size(); ++n) {
                 const TAttachmentRef ref = SplitAttachmentValue(record.Fields[std::size_t(files[n])]);
                 const QByteArray name = ref.Valid ? ref.FileName : record.Fields[std::size_t(files[n])];
-                QByteArray id;
-                bool taken = true;
-                while (taken) {
-                    id = newId ? newId() : NewAttachmentId();
-                    batch.Find(name, id, taken);
-                }
-                batch.Add(name, id, card.Contents[qsizetype(n)]);
+                const QByteArray id = batch.AddUnderFreshId(name, card.Contents[qsizetype(n)], newId);
                 record.Fields[std::size_t(files[n])] = MakeAttachmentValue(name, id);
             }
             batch.Commit();

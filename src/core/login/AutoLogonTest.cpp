@@ -13,12 +13,6 @@
 namespace kv {
 namespace {
 
-bool SameFile(const QString& first, const QString& second) {
-    const QFileInfo a(first), b(second);
-    return a.absoluteFilePath() == b.absoluteFilePath() ||
-           (a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath());
-}
-
 TAutoLogonTestResult Check(TPluginHost& plugins, const QString& file, const std::optional<QByteArray>& identity) {
     TAutoLogonTestResult result;
     if (!IsAccountFile(file) || ReadAccountType(file) != atAutoLogon) {
@@ -55,7 +49,7 @@ TAutoLogonTestResult TestAutoLogonAccount(TPluginHost& plugins, const QString& a
         return state == asReadOnlyInUse || state == asLockedElsewhere;
     };
     TLockMode released = TLockMode::lmNone;
-    if (held() && open && open->IsAccountFileLocked() && SameFile(open->AccountFile(), accountFile)) {
+    if (held() && open && open->IsAccountFileLocked() && IsSameFile(open->AccountFile(), accountFile)) {
         released = open->LockMode();
         open->UnlockAccountFile();
     }

@@ -14,12 +14,6 @@ namespace {
 // Copies in blocks so an account with a large attachment store is never held whole twice.
 constexpr qint64 kCopyBlock = 64 * 1024;
 
-bool SameFile(const QString& a, const QString& b) {
-    const TFileStamp first = TFileStamp::Of(a);
-    const TFileStamp second = TFileStamp::Of(b);
-    return first.Exists() && second.Exists() && first.Device == second.Device && first.Inode == second.Inode;
-}
-
 } // namespace
 
 bool CopyFileIntoFolder(const QString& source, const QString& targetFolder) {
@@ -31,7 +25,7 @@ bool CopyFileIntoFolder(const QString& source, const QString& targetFolder) {
     if (!QDir().mkpath(targetFolder))
         return false;
     const QString target = QDir(targetFolder).filePath(QFileInfo(source).fileName());
-    if (SameFile(source, target))
+    if (IsSameFile(source, target))
         return false;
     QSaveFile output(target);
     // The target may be a read-only file: it is replaced by the rename, never written into.

@@ -168,6 +168,16 @@ bool IsSameFile(int fd, const QString& path) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool IsSameFile(const QString& first, const QString& second) {
+    if (QFileInfo(first).absoluteFilePath() == QFileInfo(second).absoluteFilePath())
+        return true;
+    struct stat a {};
+    struct stat b {};
+    if (stat(QFile::encodeName(first).constData(), &a) != 0 || stat(QFile::encodeName(second).constData(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void SetLockWarningHandler(std::function<void(const QString&)> handler) {
     WarningHandler() = std::move(handler);
 }

@@ -60,6 +60,9 @@ bool IsLockedByOthers(const QString& path, int ownFd);
 
 // True when `fd` and `path` name the same file (device and inode).
 bool IsSameFile(int fd, const QString& path);
+// True when two paths name the same file: the same absolute path, or two existing names of one
+// file (device and inode: links, "..", another spelling).
+bool IsSameFile(const QString& first, const QString& second);
 
 // Where warnings of the lock layer go (a file system that refuses locks is reported once).
 void SetLockWarningHandler(std::function<void(const QString&)> handler);

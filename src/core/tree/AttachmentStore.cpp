@@ -88,6 +88,16 @@ void TAttachmentBatch::Add(const QByteArray& fileName, const QByteArray& id, con
     FChanged = true;
 }
 
+QByteArray TAttachmentBatch::AddUnderFreshId(const QByteArray& fileName, const QByteArray& content,
+                                             const std::function<QByteArray()>& newId) {
+    QByteArray id;
+    do
+        id = newId ? newId() : NewAttachmentId();
+    while (IndexOf(fileName, id) >= 0);
+    Add(fileName, id, content);
+    return id;
+}
+
 void TAttachmentBatch::Replace(const QByteArray& oldFileName, const QByteArray& id, const QByteArray& newFileName,
                                const QByteArray& content) {
     const int index = IndexOf(oldFileName, id);

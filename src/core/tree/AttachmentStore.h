@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
 class TPluginHost;
@@ -45,6 +47,10 @@ public:
 
     // Appends a new entry.
     void Add(const QByteArray& fileName, const QByteArray& id, const QByteArray& content);
+    // Appends a new entry under a fresh id, one no entry of that name holds; gives the id.
+    // `newId` makes the candidates (NewAttachmentId when empty).
+    QByteArray AddUnderFreshId(const QByteArray& fileName, const QByteArray& content,
+                               const std::function<QByteArray()>& newId = {});
     // Replaces the first entry matching (oldFileName, id) by (newFileName, id, content);
     // appends when none matches.
     void Replace(const QByteArray& oldFileName, const QByteArray& id, const QByteArray& newFileName,

@@ -35,12 +35,6 @@ QString LoginText(const QString& key) {
     return GetText(QStringLiteral("frmLogin"), key);
 }
 
-bool SameFile(const QString& first, const QString& second) {
-    const QFileInfo a(first), b(second);
-    return a.absoluteFilePath() == b.absoluteFilePath() ||
-           (a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath());
-}
-
 } // namespace
 
 TfrmRestoreBackUp* TSession::RestoreDialog() const {
@@ -66,7 +60,7 @@ void TSession::RestoreFromBackup() {
     const QString openFile = FViewCopy ? FBeforeViewFile : FLogon.Account.AccountFile();
     bool listed = false;
     for (const QString& path : accounts.Paths)
-        listed = listed || SameFile(path, openFile);
+        listed = listed || IsSameFile(path, openFile);
     if (!listed && QFileInfo::exists(openFile)) {
         accounts.Names.append(QFileInfo(openFile).completeBaseName());
         accounts.Paths.append(openFile);
@@ -106,7 +100,7 @@ void TSession::SwitchAccount(const QString& file, const QByteArray& password, co
 bool TSession::RestoreInSession(const QString& file, const QString& backup, const QByteArray& typed) {
     QWidget* parent = FRestoreDialog ? static_cast<QWidget*>(FRestoreDialog) : FView.Window();
     // While a backup is viewed the account of before holds no lock of this program any more.
-    const bool openAccount = !FViewCopy && SameFile(file, FLogon.Account.AccountFile());
+    const bool openAccount = !FViewCopy && IsSameFile(file, FLogon.Account.AccountFile());
     if (!openAccount || !FLogon.Account.IsAccountFileLocked()) {
         // Another copy of the program working on the account would write its own tree over the
         // restored one.
