@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <limits>
 
 #include <sys/stat.h>
@@ -41,10 +42,14 @@ std::optional<TAccountFileHeader> ReadHeader(const QString& fileName) {
 }
 
 // The header and cipher block, without the trailer.
+// The enciphered block between the header and the trailer, without a copy: valid while `bytes`
+// is (a large account's file need not be held twice).
 QByteArray CipherBlockOf(const QByteArray& bytes) {
     const std::int32_t trailer = DecodeNumber(bytes.mid(29, 4));
-    const QByteArray withoutTrailer = trailer > 0 ? bytes.left(trailer - 1) : bytes;
-    return withoutTrailer.mid(kAccountHeaderSize);
+    const qsizetype end = trailer > 0 ? std::min<qsizetype>(trailer - 1, bytes.size()) : bytes.size();
+    if (end <= kAccountHeaderSize)
+        return QByteArray();
+    return QByteArray::fromRawData(bytes.constData() + kAccountHeaderSize, end - kAccountHeaderSize);
 }
 
 } // namespace
@@ -220,7 +225,7 @@ bool VerifyAccountPassword(TPluginHost& plugins, const QByteArray& password, con
     return VerifyAccountPasswordBytes(plugins, password, ReadAccountFileBytes(fileName), method);
 }
 
-TAccountContent OpenAccountBytes(TPluginHost& plugins, const QByteArray& bytes, const QByteArray& password,
+TAccountContent OpenAccountBytes(TPluginHost& plugins, QByteArray bytes, const QByteArray& password,
                                  const QString& method) {
     if (!IsAccountFileBytes(bytes))
         throw EStorageError("The file is not an account file");
@@ -228,17 +233,25 @@ TAccountContent OpenAccountBytes(TPluginHost& plugins, const QByteArray& bytes, 
     content.Header = *ParseAccountHeader(bytes);
     if (content.Header.TrailerPosition > 0)
         content.Trailer = bytes.mid(content.Header.TrailerPosition - 1);
-    QByteArray compressed;
-    const TWipeOnExit wipeCompressed(compressed);
-    // The seal's outcome is not consulted here: the caller verified the password before.
-    plugins.DecryptAndCheck(password, CipherBlockOf(bytes), method, true, compressed);
-    QByteArray payload = DecompressText(compressed);
+    // A large account is held in up to three forms on its way in (file, deciphered, decompressed):
+    // each goes as soon as the next exists, so the peak stays near the largest two.
+    QByteArray payload;
     const TWipeOnExit wipePayload(payload);
+    {
+        QByteArray compressed;
+        const TWipeOnExit wipeCompressed(compressed);
+        // The seal's outcome is not consulted here: the caller verified the password before.
+        plugins.DecryptAndCheck(password, CipherBlockOf(bytes), method, true, compressed);
+        bytes = QByteArray();
+        payload = DecompressText(compressed);
+    }
     if (payload.size() < 8 ||
         payload.left(8) != CheckValueText(Crc32(payload.constData() + 8, static_cast<std::size_t>(payload.size() - 8))))
         throw EPayloadCheckFailed();
-    // The caller wipes the body once the tree is built from it.
-    content.Body = payload.mid(8);
+    // The caller wipes the body once the tree is built from it; the body keeps the payload's
+    // storage rather than a copy of it.
+    content.Body = std::move(payload);
+    content.Body.remove(0, 8);
     return content;
 }
 

@@ -101,7 +101,7 @@ struct TAccountContent {
 
 // Deciphers and decompresses the bytes of a whole account file and checks the payload's own
 // check value; raises as OpenAccountContent does.
-TAccountContent OpenAccountBytes(TPluginHost& plugins, const QByteArray& bytes, const QByteArray& password,
+TAccountContent OpenAccountBytes(TPluginHost& plugins, QByteArray bytes, const QByteArray& password,
                                  const QString& method);
 
 // The file-level half of loading an account: remembers the file's stamp, takes the method,

@@ -10,7 +10,9 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -64,12 +66,30 @@ qint64 NumberIn(QByteArrayView text, qint64 low, qint64 high, const char* what) 
     return *value;
 }
 
+// The first "##" or "||" (`separator`, two equal bytes) in `text` from `from` on, or -1: a byte
+// search, far quicker than a general one on lines of many short parts.
+qsizetype IndexOfPair(QByteArrayView text, QByteArrayView separator, qsizetype from) {
+    const char c = separator[0];
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + from;
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
+        if (!p || p + 1 >= end)
+            return -1;
+        if (p[1] == c)
+            return p - begin;
+        p += 2;
+    }
+    return -1;
+}
+
 // Splits at every separator; the piece after the last one counts even when empty.
 std::vector<QByteArrayView> SplitView(QByteArrayView text, QByteArrayView separator) {
     std::vector<QByteArrayView> parts;
     qsizetype start = 0;
     for (;;) {
-        const qsizetype at = text.indexOf(separator, start);
+        const qsizetype at = IndexOfPair(text, separator, start);
         if (at < 0) {
             parts.push_back(text.sliced(start));
             return parts;
@@ -105,6 +125,21 @@ void CheckGroupFields(const TPasswordEntry& group) {
         Refuse("a group with two Login fields");
     if (passwords > 1)
         Refuse("a group with two Password fields");
+}
+
+bool MayHoldEscape(QByteArrayView text) {
+    for (const char c : text) {
+        if (c == '\x0C' || c == '\x07' || c == '\x03')
+            return true;
+    }
+    return false;
+}
+
+std::int32_t BigEndian(const char* bytes, int width) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return static_cast<std::int32_t>(value);
 }
 
 } // namespace
@@ -169,11 +204,12 @@ QByteArray EncodeDates(double lastChanged, std::uint16_t expirePeriod, double ex
 void DecodeDates(const QByteArray& block, double& lastChanged, std::uint16_t& expirePeriod, double& expireDate) {
     if (block.size() != 14)
         Refuse("a dates block that is not 14 bytes long");
-    const std::int32_t days = DecodeNumber(block.mid(0, 4));
-    const std::int32_t seconds = DecodeNumber(block.mid(4, 4));
+    const char* bytes = block.constData();
+    const std::int32_t days = BigEndian(bytes, 4);
+    const std::int32_t seconds = BigEndian(bytes + 4, 4);
     lastChanged = double(days) + double(seconds) / 86400.0;
-    expirePeriod = std::uint16_t(DecodeNumber(block.mid(8, 2)) & 0xFFFF);
-    expireDate = double(std::uint32_t(DecodeNumber(block.mid(10, 4))));
+    expirePeriod = std::uint16_t(BigEndian(bytes + 8, 2) & 0xFFFF);
+    expireDate = double(std::uint32_t(BigEndian(bytes + 10, 4)));
 }
 
 QByteArray EncodeAutoFill(const TAutoFillOptions& options) {
@@ -338,6 +374,12 @@ public:
     TBodyReader(TKVTree& tree, const QByteArray& trashName) : FTree(tree), FTrashName(trashName) {}
 
     void ReadLine(const QByteArray& line, int number) {
+        // Records are most of an account: they are read into views of the line, without an
+        // entry or a copy of each text.
+        if (SplitParts(line) >= 2 && FParts[1] == QByteArrayView("2", 1)) {
+            ReadRecordLine(number);
+            return;
+        }
         TPasswordEntry entry;
         const int level = DecodeEntry(line, FGroup == kNoNode ? nullptr : &FGroupEntry, entry);
         if (number == 1 && entry.Kind != nkGroup)
@@ -402,6 +444,114 @@ public:
     }
 
 private:
+    static constexpr int kRecordParts = 9;
+
+    // Splits the first kRecordParts parts of the line at "##" (the last one runs to the next
+    // separator); gives how many there are.
+    int SplitParts(QByteArrayView line) {
+        FPartCount = 0;
+        qsizetype start = 0;
+        while (FPartCount < kRecordParts) {
+            const qsizetype at = IndexOfPair(line, kPartSeparator, start);
+            FParts[FPartCount++] = at < 0 ? line.sliced(start) : line.sliced(start, at - start);
+            if (at < 0)
+                break;
+            start = at + kPartSeparator.size();
+        }
+        return FPartCount;
+    }
+
+    // The text of a part, unescaped into `scratch` only when it holds an escape.
+    static QByteArrayView Unescaped(QByteArrayView part, QByteArray& scratch) {
+        if (!MayHoldEscape(part))
+            return part;
+        scratch = UnescapeText(part.toByteArray());
+        return scratch;
+    }
+
+    // The same rules as DecodeEntry and the placement below, for a record line.
+    void ReadRecordLine(int number) {
+        const int level =
+            int(NumberIn(FParts[0], 0, std::numeric_limits<std::int32_t>::max(), "a level that is not a number"));
+        if (FPartCount < 3)
+            Refuse("a line without kind or name");
+        if (FPartCount < 8)
+            Refuse("a record line without its values, comment, dates, auto-fill or flag");
+        if (number == 1)
+            Refuse("the first node is not a group");
+        if (level == 0)
+            Refuse("a kind that does not fit its level");
+        TRecordView& record = FRecord;
+        record.Name = Unescaped(FParts[2], FScratch[0]);
+        record.Fields.fill(QByteArrayView());
+        {
+            const QByteArrayView list = FParts[3];
+            qsizetype start = 0;
+            for (int i = 0; i < kMaxFields; ++i) {
+                const qsizetype at = IndexOfPair(list, kItemSeparator, start);
+                const QByteArrayView piece = at < 0 ? list.sliced(start) : list.sliced(start, at - start);
+                record.Fields[size_t(i)] = Unescaped(piece, FScratch[3 + i]);
+                if (at < 0)
+                    break;
+                start = at + kItemSeparator.size();
+            }
+        }
+        record.Comment = Unescaped(FParts[4], FScratch[1]);
+        {
+            const QByteArrayView dates = Unescaped(FParts[5], FScratch[2]);
+            if (dates.size() != 14)
+                Refuse("a dates block that is not 14 bytes long");
+            const QByteArray block = QByteArray::fromRawData(dates.data(), dates.size());
+            DecodeDates(block, record.LastChanged, record.ExpirePeriod, record.ExpireDate);
+        }
+        if (FParts[6] != FLastAutoFillPart || FLastAutoFillPart.isNull()) {
+            FLastAutoFillPart = FParts[6].toByteArray();
+            FLastAutoFill = DecodeAutoFill(FLastAutoFillPart);
+        }
+        record.Flag = std::uint8_t(NumberIn(FParts[7], 0, 255, "a flag that is not a number"));
+        record.TrashPath = FPartCount > 8 ? Unescaped(FParts[8], FScratch[3 + kMaxFields]) : QByteArrayView();
+        // Records without auto-fill get their group's default.
+        record.AutoFill = FLastAutoFill.AutoFillType == aftAutoFillDisabled && FLastAutoFill.Mask.isEmpty()
+                              ? &FDefaultAutoFill
+                              : &FLastAutoFill;
+
+        if (level == 1 && record.TrashPath.isEmpty())
+            FTrashMode = false;
+        else if (!record.TrashPath.isEmpty())
+            FTrashMode = true;
+        if (!FTrashMode) {
+            if (level > int(FOpen.size()))
+                Refuse("a level with no group or folder open above it");
+            const TNodeId parent = FOpen[size_t(level - 1)];
+            if (FTree.Kind(parent) == nkRecord)
+                Refuse("a child under a record");
+            const TNodeId id = FTree.AppendRecord(parent, record);
+            FOpen.resize(size_t(level));
+            FOpen.push_back(id);
+            return;
+        }
+        if (FTrashPlaced.empty())
+            FTrashPlaced.push_back(FTree.AddTrash(FGroup, FTrashName));
+        for (auto it = FTrashPlaced.rbegin(); it != FTrashPlaced.rend(); ++it) {
+            if (FTree.Level(*it) != level - 1)
+                continue;
+            if (FTree.Kind(*it) == nkRecord)
+                Refuse("a child under a record");
+            if (FTree.Kind(*it) == nkTrash && record.TrashPath.isEmpty())
+                record.TrashPath = QByteArrayView("\r", 1);
+            FTrashPlaced.push_back(FTree.AppendRecord(*it, record));
+            return;
+        }
+    }
+
+    QByteArrayView FParts[kRecordParts];
+    int FPartCount = 0;
+    TRecordView FRecord;
+    // Unescaped texts of the current record line: name, comment, dates, values, trash path.
+    QByteArray FScratch[4 + kMaxFields];
+    QByteArray FLastAutoFillPart;
+    TAutoFillOptions FLastAutoFill;
+
     TKVTree& FTree;
     QByteArray FTrashName;
     TNodeId FGroup = kNoNode;
@@ -422,13 +572,22 @@ void ReadBody(TKVTree& tree, const QByteArray& body, const QByteArray& trashName
     for (size_t i = 0; i < flags.size(); ++i)
         flags[i] = qsizetype(i) < flagsLine.size() && flagsLine[qsizetype(i)] == '1';
     tree.SetAmpFlags(flags);
+    // One node per line, and a trash per group: room for a few of those avoids growing the
+    // node table (which would briefly hold it twice) for all but unusual accounts.
+    qsizetype lines = 0;
+    for (const char *p = body.constData(), *end = p + body.size();
+         (p = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)))) != nullptr; ++p)
+        ++lines;
+    tree.Reserve(int(std::min<qsizetype>(lines + 1024, std::numeric_limits<int>::max())));
     try {
         TBodyReader reader(tree, trashName);
         int number = 0;
         while (end >= 0) {
             const qsizetype start = end + 1;
             end = body.indexOf('\r', start);
-            const QByteArray line = body.mid(start, end < 0 ? -1 : end - start);
+            // The line is read in place: nothing keeps it beyond ReadLine.
+            const QByteArray line =
+                QByteArray::fromRawData(body.constData() + start, (end < 0 ? body.size() : end) - start);
             reader.ReadLine(line, ++number);
         }
         reader.Finish();

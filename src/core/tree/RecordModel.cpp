@@ -153,8 +153,10 @@ TMaskKeys TMaskKeys::Make(double creationTime) {
 void MaskValue(QByteArray& value, const TMaskKeys& keys) {
     if (value.isEmpty())
         return;
-    char* bytes = value.data();
-    const qsizetype size = value.size();
+    MaskBytes(value.data(), value.size(), keys);
+}
+
+void MaskBytes(char* bytes, qsizetype size, const TMaskKeys& keys) {
     // A running key index instead of a division per byte: searches unmask every password.
     for (const QByteArray* key : {&keys.TimeKey, &keys.RandomKey}) {
         const qsizetype keySize = key->size();

@@ -166,6 +166,8 @@ struct TMaskKeys {
 // XORs each byte of `value` with the bytes of each key in turn, each key repeated along the
 // value. Masking twice gives the value back.
 void MaskValue(QByteArray& value, const TMaskKeys& keys);
+// The same on `size` bytes in place.
+void MaskBytes(char* bytes, qsizetype size, const TMaskKeys& keys);
 
 // ---- Flat panel form -----------------------------------------------------------------------
 

@@ -18,6 +18,11 @@ QByteArray UpperUtf8(const QByteArray& text) {
     return QString::fromUtf8(text).toUpper().toUtf8();
 }
 
+// A node's text for one comparison, without a copy; it must not outlive the comparison.
+QByteArray Unowned(QByteArrayView text) {
+    return QByteArray::fromRawData(text.data(), text.size());
+}
+
 // Ends a walk at its first comparison with a malformed mask; never leaves Find.
 struct TBrokenMask {};
 
@@ -109,7 +114,7 @@ TFindResult TTreeSearch::Find(const TTreeViewSearchOptions& options, double now)
                 continue;
             if (options.ChangedAfter != 0 && !(FTree.LastChanged(id) > options.ChangedAfter))
                 continue;
-            if (options.InNames && (id != startItem || options.FromStart) && matches(FTree.Name(id))) {
+            if (options.InNames && (id != startItem || options.FromStart) && matches(Unowned(FTree.NameView(id)))) {
                 result.Item = id;
                 FPosition = -1;
                 return result;
@@ -132,7 +137,7 @@ TFindResult TTreeSearch::Find(const TTreeViewSearchOptions& options, double now)
                     return result;
                 }
             }
-            if (options.InFieldValues && matches(FTree.Comment(id))) {
+            if (options.InFieldValues && matches(Unowned(FTree.CommentView(id)))) {
                 result.Item = id;
                 FPosition = -2;
                 return result;

@@ -1,5 +1,7 @@
 #include "core/tree/Tree.h"
 
+#include "core/tree/PackedTexts.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -12,17 +14,23 @@ namespace {
 
 // Unmasks a stored value into the scratch's own storage by a byte copy: the scratch never
 // shares a stored value, so walks over many values allocate only when it has to grow.
-const QByteArray& UnmaskedInto(QByteArray& scratch, const QByteArray& stored, const TMaskKeys& keys) {
+const QByteArray& UnmaskedInto(QByteArray& scratch, QByteArrayView stored, const TMaskKeys& keys) {
     scratch.resize(stored.size());
-    std::memcpy(scratch.data(), stored.constData(), size_t(stored.size()));
+    std::memcpy(scratch.data(), stored.data(), size_t(stored.size()));
     MaskValue(scratch, keys);
     return scratch;
 }
 
+// Where a node's texts lie among its packed texts: name, comment and trash path, then a
+// record's values.
+enum TTextIndex { tiName, tiComment, tiTrashPath, tiFirstValue };
+
 } // namespace
 
-// One node. Records keep their values trimmed of trailing empty ones, secret ones masked; their
-// types and defaults are their group's (Group is set on groups only).
+// One node, kept small: a million records must fit in memory a few times over. Its texts lie in
+// one block (see TTextIndex); records keep their secret values masked, and their types and
+// defaults are their group's (Group is set on groups only). Nodes with equal auto-fill options
+// share one copy, as most records carry their group's default.
 struct TKVTree::TNode {
     TNodeId Parent = kNoNode;
     std::uint32_t Row = 0;
@@ -32,13 +40,13 @@ struct TKVTree::TNode {
     std::uint16_t ExpirePeriod = 0;
     double LastChanged = 0;
     double ExpireDate = 0;
-    QByteArray Name;
-    QByteArray Comment;
-    QByteArray TrashPath;
-    QList<QByteArray> Values;
-    TAutoFillOptions AutoFill;
+    TPackedTexts Texts;
+    std::shared_ptr<const TAutoFillOptions> AutoFill;
     std::unique_ptr<TGroupFields> Group;
     TNodesArray Children;
+
+    QByteArrayView Text(int index) const { return Texts.At(index); }
+    int ValueCount() const { return std::max(Texts.Count() - tiFirstValue, 0); }
 };
 
 int TGroupFields::Count() const {
@@ -60,15 +68,8 @@ int TGroupFields::IndexOfType(std::uint8_t type) const {
 
 namespace {
 
-const QByteArray kEmptyBytes;
 const TAutoFillOptions kNoAutoFill;
 const TGroupFields kNoFields;
-
-void Wipe(QByteArray& value) {
-    if (!value.isEmpty() && value.isDetached())
-        sodium_memzero(value.data(), size_t(value.size()));
-    value.clear();
-}
 
 } // namespace
 
@@ -81,12 +82,10 @@ TKVTree::~TKVTree() {
 }
 
 void TKVTree::Clear() {
-    // Secret values are wiped, not only freed.
-    for (TNode& node : FNodes) {
-        for (QByteArray& value : node.Values)
-            Wipe(value);
-    }
+    // Secret values are wiped as their nodes go (see TPackedTexts).
     FNodes.clear();
+    FNodes.shrink_to_fit();
+    FLastAutoFill.reset();
     FFree.clear();
     FRoots.clear();
     FLiveCount = 0;
@@ -250,11 +249,12 @@ TNodeId TKVTree::FindPath(const QByteArray& path) const {
             const TNode& node = FNodes[child];
             if (!last && node.Kind == nkRecord)
                 continue;
-            if (node.Name == names[i]) {
+            const QByteArrayView name = node.Text(tiName);
+            if (name == names[i]) {
                 exact = child;
                 break;
             }
-            if (folded == kNoNode && node.Name.toLower() == lower)
+            if (folded == kNoNode && name.size() == lower.size() && name.toByteArray().toLower() == lower)
                 folded = child;
         }
         at = exact != kNoNode ? exact : folded;
@@ -265,33 +265,41 @@ TNodeId TKVTree::FindPath(const QByteArray& path) const {
 }
 
 QByteArray TKVTree::PathOf(TNodeId id) const {
-    QByteArray path = NodeRef(id).Name;
+    QByteArray path = NodeRef(id).Text(tiName).toByteArray();
     for (TNodeId up = FNodes[id].Parent; up != kNoNode; up = FNodes[up].Parent)
-        path = FNodes[up].Name + '/' + path;
+        path = FNodes[up].Text(tiName).toByteArray() + '/' + path;
     return path;
 }
 
 QByteArray TKVTree::OriginPath(TNodeId id) const {
     QByteArray path = "\r";
     for (TNodeId up = NodeRef(id).Parent; up != kNoNode && FNodes[up].Parent != kNoNode; up = FNodes[up].Parent)
-        path = '\r' + FNodes[up].Name + path;
+        path = '\r' + FNodes[up].Text(tiName).toByteArray() + path;
     return path;
 }
 
-const QByteArray& TKVTree::Name(TNodeId id) const {
-    return NodeRef(id).Name;
+QByteArray TKVTree::Name(TNodeId id) const {
+    return NodeRef(id).Text(tiName).toByteArray();
+}
+
+QByteArrayView TKVTree::NameView(TNodeId id) const {
+    return NodeRef(id).Text(tiName);
 }
 
 std::uint8_t TKVTree::Flag(TNodeId id) const {
     return NodeRef(id).Flag;
 }
 
-const QByteArray& TKVTree::Comment(TNodeId id) const {
-    return NodeRef(id).Comment;
+QByteArray TKVTree::Comment(TNodeId id) const {
+    return NodeRef(id).Text(tiComment).toByteArray();
 }
 
-const QByteArray& TKVTree::TrashPath(TNodeId id) const {
-    return NodeRef(id).TrashPath;
+QByteArrayView TKVTree::CommentView(TNodeId id) const {
+    return NodeRef(id).Text(tiComment);
+}
+
+QByteArray TKVTree::TrashPath(TNodeId id) const {
+    return NodeRef(id).Text(tiTrashPath).toByteArray();
 }
 
 double TKVTree::LastChanged(TNodeId id) const {
@@ -307,7 +315,8 @@ double TKVTree::ExpireDate(TNodeId id) const {
 }
 
 const TAutoFillOptions& TKVTree::AutoFill(TNodeId id) const {
-    return NodeRef(id).AutoFill;
+    const TNode& node = NodeRef(id);
+    return node.AutoFill ? *node.AutoFill : kNoAutoFill;
 }
 
 const TGroupFields& TKVTree::GroupFields(TNodeId id) const {
@@ -317,18 +326,16 @@ const TGroupFields& TKVTree::GroupFields(TNodeId id) const {
 
 bool TKVTree::HasFieldValue(TNodeId id, int index) const {
     const TNode& node = NodeRef(id);
-    return index >= 0 && index < node.Values.size() && !node.Values[index].isEmpty();
+    return node.Kind == nkRecord && index >= 0 && index < kMaxFields && !node.Text(tiFirstValue + index).isEmpty();
 }
 
 QByteArray TKVTree::FieldValue(TNodeId id, int index) const {
     const TNode& node = NodeRef(id);
-    if (node.Kind != nkRecord || index < 0 || index >= node.Values.size())
+    if (node.Kind != nkRecord || index < 0 || index >= kMaxFields)
         return {};
-    QByteArray value = node.Values[index];
-    if (IsMaskedFieldType(GroupFields(id).Types[size_t(index)])) {
-        value.detach();
+    QByteArray value = node.Text(tiFirstValue + index).toByteArray();
+    if (IsMaskedFieldType(GroupFields(id).Types[size_t(index)]))
         MaskValue(value, FKeys);
-    }
     return value;
 }
 
@@ -338,29 +345,30 @@ int TKVTree::FirstFieldWhere(TNodeId id, int first, QByteArray& scratch,
     if (node.Kind != nkRecord)
         return -1;
     const TFieldTypes& types = GroupFields(id).Types;
-    const int count = int(node.Values.size());
-    for (int i = std::max(first, 0); i < count; ++i) {
-        const QByteArray& stored = node.Values[i];
-        if (stored.isEmpty())
-            continue;
-        if (test(i, IsMaskedFieldType(types[size_t(i)]) ? UnmaskedInto(scratch, stored, FKeys) : stored))
-            return i;
-    }
-    return -1;
+    const int found = node.Texts.FindText(tiFirstValue + std::max(first, 0), [&](int index, QByteArrayView stored) {
+        const int i = index - tiFirstValue;
+        if (i >= kMaxFields || stored.isEmpty())
+            return false;
+        if (IsMaskedFieldType(types[size_t(i)]))
+            return test(i, UnmaskedInto(scratch, stored, FKeys));
+        // A plain value is handed over without a copy; the test must not keep it.
+        return test(i, QByteArray::fromRawData(stored.data(), stored.size()));
+    });
+    return found < 0 ? -1 : found - tiFirstValue;
 }
 
 TUnmaskedEntry TKVTree::Entry(TNodeId id) const {
     const TNode& node = NodeRef(id);
     TPasswordEntry entry;
-    entry.Name = node.Name;
+    entry.Name = node.Text(tiName).toByteArray();
     entry.Kind = node.Kind;
-    entry.Comment = node.Comment;
+    entry.Comment = node.Text(tiComment).toByteArray();
     entry.LastChanged = node.LastChanged;
     entry.ExpirePeriod = node.ExpirePeriod;
     entry.ExpireDate = node.ExpireDate;
-    entry.AutoFill = node.AutoFill;
+    entry.AutoFill = AutoFill(id);
     entry.Flag = node.Flag;
-    entry.TrashPath = node.TrashPath;
+    entry.TrashPath = node.Text(tiTrashPath).toByteArray();
     if (node.Kind == nkGroup || node.Kind == nkTrash || node.Kind == nkRecord) {
         const TGroupFields& fields = GroupFields(id);
         entry.FieldTypes = fields.Types;
@@ -371,29 +379,24 @@ TUnmaskedEntry TKVTree::Entry(TNodeId id) const {
     TUnmaskedEntry result(std::move(entry));
     if (node.Kind == nkRecord) {
         TPasswordEntry& out = result.Edit();
-        for (qsizetype i = 0; i < node.Values.size() && i < kMaxFields; ++i) {
-            out.Fields[size_t(i)] = node.Values[i];
-            if (IsMaskedFieldType(out.FieldTypes[size_t(i)]) && !out.Fields[size_t(i)].isEmpty()) {
-                out.Fields[size_t(i)].detach();
+        const int count = std::min(node.ValueCount(), int(kMaxFields));
+        for (int i = 0; i < count; ++i) {
+            out.Fields[size_t(i)] = node.Text(tiFirstValue + i).toByteArray();
+            if (IsMaskedFieldType(out.FieldTypes[size_t(i)]))
                 MaskValue(out.Fields[size_t(i)], FKeys);
-            }
         }
     }
     return result;
 }
 
 void TKVTree::StoreEntry(TNode& node, const TPasswordEntry& entry, const TGroupFields* fields) {
-    node.Name = entry.Name;
-    node.Comment = entry.Comment;
     node.LastChanged = entry.LastChanged;
     node.ExpirePeriod = entry.ExpirePeriod;
     node.ExpireDate = entry.ExpireDate;
-    node.AutoFill = entry.AutoFill;
+    node.AutoFill = SharedAutoFill(entry.AutoFill);
     node.Flag = entry.Flag;
-    node.TrashPath = entry.TrashPath;
-    for (QByteArray& value : node.Values)
-        Wipe(value);
-    node.Values.clear();
+    QByteArrayView texts[tiFirstValue + kMaxFields] = {entry.Name, entry.Comment, entry.TrashPath};
+    int count = tiFirstValue;
     if (node.Kind == nkGroup) {
         if (!node.Group)
             node.Group = std::make_unique<TGroupFields>();
@@ -401,19 +404,34 @@ void TKVTree::StoreEntry(TNode& node, const TPasswordEntry& entry, const TGroupF
         node.Group->Types = entry.FieldTypes;
         node.Group->Defaults = entry.DefaultValues;
     } else if (node.Kind == nkRecord) {
-        int used = kMaxFields;
-        while (used > 0 && entry.Fields[size_t(used - 1)].isEmpty())
-            --used;
-        node.Values.reserve(used);
-        for (int i = 0; i < used; ++i) {
-            QByteArray value = entry.Fields[size_t(i)];
-            if (fields && IsMaskedFieldType(fields->Types[size_t(i)]) && !value.isEmpty()) {
-                value.detach();
-                MaskValue(value, FKeys);
-            }
-            node.Values.append(std::move(value));
-        }
+        for (int i = 0; i < kMaxFields; ++i)
+            texts[tiFirstValue + i] = entry.Fields[size_t(i)];
+        count += kMaxFields;
     }
+    StoreTexts(node, texts, count, fields);
+}
+
+void TKVTree::StoreTexts(TNode& node, const QByteArrayView* texts, int count, const TGroupFields* fields) {
+    node.Texts.Assign(texts, count);
+    if (node.Kind == nkRecord && fields) {
+        node.Texts.ForEachMutable([&](int index, char* bytes, qsizetype size) {
+            const int i = index - tiFirstValue;
+            if (i >= 0 && i < kMaxFields && bytes && IsMaskedFieldType(fields->Types[size_t(i)]))
+                MaskBytes(bytes, size, FKeys);
+        });
+    }
+}
+
+void TKVTree::MaskText(TNode& node, int index) const {
+    qsizetype size = 0;
+    if (char* bytes = node.Texts.MutableAt(index, size))
+        MaskBytes(bytes, size, FKeys);
+}
+
+std::shared_ptr<const TAutoFillOptions> TKVTree::SharedAutoFill(const TAutoFillOptions& options) {
+    if (!FLastAutoFill || !(*FLastAutoFill == options))
+        FLastAutoFill = std::make_shared<const TAutoFillOptions>(options);
+    return FLastAutoFill;
 }
 
 void TKVTree::RemaskGroup(TNodeId group, const TFieldTypes& oldTypes, const TFieldTypes& newTypes) {
@@ -428,10 +446,12 @@ void TKVTree::RemaskGroup(TNodeId group, const TFieldTypes& oldTypes, const TFie
 void TKVTree::RemaskNodes(TNodeId first, TNodeId end, const TFieldTypes& oldTypes, const TFieldTypes& newTypes) {
     for (TNodeId at = first; at != end; at = NextPreOrder(at)) {
         TNode& node = FNodes[at];
-        for (qsizetype i = 0; i < node.Values.size(); ++i) {
-            if (IsMaskedFieldType(oldTypes[size_t(i)]) != IsMaskedFieldType(newTypes[size_t(i)]) &&
-                !node.Values[i].isEmpty())
-                MaskValue(node.Values[i], FKeys);
+        if (node.Kind != nkRecord)
+            continue;
+        const int count = std::min(node.ValueCount(), int(kMaxFields));
+        for (int i = 0; i < count; ++i) {
+            if (IsMaskedFieldType(oldTypes[size_t(i)]) != IsMaskedFieldType(newTypes[size_t(i)]))
+                MaskText(node, tiFirstValue + i);
         }
     }
 }
@@ -449,7 +469,7 @@ void TKVTree::SetEntry(TNodeId id, const TPasswordEntry& entry) {
 }
 
 void TKVTree::SetName(TNodeId id, const QByteArray& name) {
-    NodeRef(id).Name = name;
+    NodeRef(id).Texts.Set(tiName, name);
 }
 
 void TKVTree::SetFlag(TNodeId id, std::uint8_t flag) {
@@ -457,28 +477,25 @@ void TKVTree::SetFlag(TNodeId id, std::uint8_t flag) {
 }
 
 void TKVTree::SetComment(TNodeId id, const QByteArray& comment) {
-    NodeRef(id).Comment = comment;
+    NodeRef(id).Texts.Set(tiComment, comment);
 }
 
 void TKVTree::SetTrashPath(TNodeId id, const QByteArray& trashPath) {
-    NodeRef(id).TrashPath = trashPath;
+    NodeRef(id).Texts.Set(tiTrashPath, trashPath);
 }
 
 void TKVTree::SetFieldValue(TNodeId id, int index, const QByteArray& value) {
     TNode& node = NodeRef(id);
     if (node.Kind != nkRecord || index < 0 || index >= kMaxFields)
         throw std::logic_error("This is not a record!");
-    if (node.Values.size() <= index)
-        node.Values.resize(index + 1);
-    Wipe(node.Values[index]);
-    QByteArray stored = value;
-    if (IsMaskedFieldType(GroupFields(id).Types[size_t(index)]) && !stored.isEmpty()) {
-        stored.detach();
-        MaskValue(stored, FKeys);
-    }
-    node.Values[index] = std::move(stored);
-    while (!node.Values.isEmpty() && node.Values.last().isEmpty())
-        node.Values.removeLast();
+    node.Texts.Set(tiFirstValue + index, value);
+    if (IsMaskedFieldType(GroupFields(id).Types[size_t(index)]))
+        MaskText(node, tiFirstValue + index);
+}
+
+void TKVTree::Reserve(int nodes) {
+    if (nodes > 0)
+        FNodes.reserve(size_t(nodes));
 }
 
 TNodeId TKVTree::NewNode() {
@@ -525,16 +542,20 @@ void TKVTree::Detach(TNodeId id) {
     node.Parent = kNoNode;
 }
 
-TNodeId TKVTree::InsertNode(TNodeId parent, int row, const TPasswordEntry& entry) {
-    if (entry.Kind == nkGroup) {
+void TKVTree::CheckParentFor(TNodeKind kind, TNodeId parent) const {
+    if (kind == nkGroup) {
         if (parent != kNoNode)
             throw std::logic_error("A group belongs to the top level");
-    } else if (entry.Kind == nkFolder || entry.Kind == nkRecord) {
+    } else if (kind == nkFolder || kind == nkRecord) {
         if (parent == kNoNode || FNodes.size() <= parent || !FNodes[parent].Alive || FNodes[parent].Kind == nkRecord)
             throw std::logic_error("This item cannot hold a folder or record");
     } else {
         throw std::logic_error("Use AddTrash to make a trash");
     }
+}
+
+TNodeId TKVTree::InsertNode(TNodeId parent, int row, const TPasswordEntry& entry) {
+    CheckParentFor(entry.Kind, parent);
     const TNodeId id = NewNode();
     TNode& node = FNodes[id];
     node.Kind = entry.Kind;
@@ -548,6 +569,24 @@ TNodeId TKVTree::InsertNode(TNodeId parent, int row, const TPasswordEntry& entry
     return id;
 }
 
+TNodeId TKVTree::AppendRecord(TNodeId parent, const TRecordView& record) {
+    CheckParentFor(nkRecord, parent);
+    const TGroupFields& fields = GroupFields(parent);
+    const TNodeId id = NewNode();
+    TNode& node = FNodes[id];
+    node.Kind = nkRecord;
+    node.LastChanged = record.LastChanged;
+    node.ExpirePeriod = record.ExpirePeriod;
+    node.ExpireDate = record.ExpireDate;
+    node.Flag = record.Flag;
+    node.AutoFill = SharedAutoFill(record.AutoFill ? *record.AutoFill : kNoAutoFill);
+    QByteArrayView texts[tiFirstValue + kMaxFields] = {record.Name, record.Comment, record.TrashPath};
+    std::copy(record.Fields.begin(), record.Fields.end(), texts + tiFirstValue);
+    StoreTexts(node, texts, tiFirstValue + kMaxFields, &fields);
+    Attach(id, parent, -1);
+    return id;
+}
+
 TNodeId TKVTree::AddTrash(TNodeId group, const QByteArray& name) {
     if (NodeRef(group).Kind != nkGroup)
         throw std::logic_error("This is not a group!");
@@ -556,7 +595,7 @@ TNodeId TKVTree::AddTrash(TNodeId group, const QByteArray& name) {
         return existing;
     const TNodeId id = NewNode();
     FNodes[id].Kind = nkTrash;
-    FNodes[id].Name = name;
+    FNodes[id].Texts.Set(tiName, name);
     Attach(id, group, -1);
     return id;
 }
@@ -568,8 +607,6 @@ void TKVTree::FreeSubtree(TNodeId id) {
         pending.pop_back();
         TNode& node = FNodes[at];
         pending.insert(pending.end(), node.Children.begin(), node.Children.end());
-        for (QByteArray& value : node.Values)
-            Wipe(value);
         node = TNode();
         FFree.push_back(at);
         --FLiveCount;

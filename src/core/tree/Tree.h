@@ -4,6 +4,7 @@
 #include "core/tree/RecordModel.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <array>
@@ -51,6 +52,21 @@ struct TGroupFields {
     int Count() const;
     // The index of the first field of `type` among the first Count(), or -1.
     int IndexOfType(std::uint8_t type) const;
+};
+
+// A record's content as views into bytes its maker keeps, for building many records without a
+// copy per text (reading an account). The values are plain; secret ones are masked on the way
+// in. `AutoFill` must be set.
+struct TRecordView {
+    QByteArrayView Name;
+    QByteArrayView Comment;
+    QByteArrayView TrashPath;
+    std::array<QByteArrayView, kMaxFields> Fields{};
+    double LastChanged = 0;
+    std::uint16_t ExpirePeriod = 0;
+    double ExpireDate = 0;
+    std::uint8_t Flag = 0;
+    const TAutoFillOptions* AutoFill = nullptr;
 };
 
 // A complete, unmasked copy of one node's entry for the length of one access; its secret
@@ -140,10 +156,14 @@ public:
     QByteArray OriginPath(TNodeId id) const;
 
     // ---- Entry reads (no unmasking) --------------------------------------------------------
-    const QByteArray& Name(TNodeId id) const;
+    QByteArray Name(TNodeId id) const;
     std::uint8_t Flag(TNodeId id) const;
-    const QByteArray& Comment(TNodeId id) const;
-    const QByteArray& TrashPath(TNodeId id) const;
+    QByteArray Comment(TNodeId id) const;
+    QByteArray TrashPath(TNodeId id) const;
+    // The name and comment without a copy, for walks over many nodes: valid only until the
+    // node's texts change.
+    QByteArrayView NameView(TNodeId id) const;
+    QByteArrayView CommentView(TNodeId id) const;
     double LastChanged(TNodeId id) const;
     std::uint16_t ExpirePeriod(TNodeId id) const;
     double ExpireDate(TNodeId id) const;
@@ -175,12 +195,18 @@ public:
     void SetTrashPath(TNodeId id, const QByteArray& trashPath);
     void SetFieldValue(TNodeId id, int index, const QByteArray& value);
 
+    // Makes room for `nodes` nodes in all, so that reading a large account grows nothing.
+    void Reserve(int nodes);
+
     // Makes a node from the entry (of kind group, folder or record) and inserts it at `row`
     // among `parent`'s children (-1: at the end). A group goes to the top level (parent must
     // be kNoNode); a folder or record needs a group or folder as parent (or a trash); a row
     // past a group's trash lands just before the trash. Raises std::logic_error for a parent
     // that cannot hold the kind.
     TNodeId InsertNode(TNodeId parent, int row, const TPasswordEntry& entry);
+    // Makes a record from `record` as the last child of `parent` (before a group's trash); the
+    // same checks as InsertNode.
+    TNodeId AppendRecord(TNodeId parent, const TRecordView& record);
     // Makes the group's trash as its last child, named `name`; returns the existing one when
     // the group has a trash already.
     TNodeId AddTrash(TNodeId group, const QByteArray& name);
@@ -225,6 +251,13 @@ private:
     void Renumber(TNodesArray& children, int from);
     TNodesArray& ChildrenRef(TNodeId parent);
     void StoreEntry(TNode& node, const TPasswordEntry& entry, const TGroupFields* fields);
+    // Stores a node's texts (see the text order in TNode) and masks a record's secret values.
+    void StoreTexts(TNode& node, const QByteArrayView* texts, int count, const TGroupFields* fields);
+    void CheckParentFor(TNodeKind kind, TNodeId parent) const;
+    // Masks (or unmasks: masking twice gives the value back) one stored text in place.
+    void MaskText(TNode& node, int index) const;
+    // Options equal to the last ones stored share their copy.
+    std::shared_ptr<const TAutoFillOptions> SharedAutoFill(const TAutoFillOptions& options);
     void RemaskGroup(TNodeId group, const TFieldTypes& oldTypes, const TFieldTypes& newTypes);
     // Re-masks the values, from `first` up to `end` in pre-order, of every field that is secret
     // under one of the two type lists and plain under the other.
@@ -237,6 +270,7 @@ private:
     int FLiveCount = 0;
     TAmpFlags FAmpFlags{};
     TAttachmentStore FAttachments;
+    std::shared_ptr<const TAutoFillOptions> FLastAutoFill;
 };
 
 // `name`, else `name (1)`, `name (2)`, ... whichever no item of `container` (kNoNode: the top
