@@ -17,6 +17,7 @@
 #include "gui/session/Session.h"
 #include "gui/widgets/ProgramIcon.h"
 #include "gui/widgets/QXDialogs.h"
+#include "core/util/ProcessHardening.h"
 #include "core/util/Trace.h"
 #include "gui/wizards/AddAccountWizard.h"
 #include "platform/DesktopIntegration.h"
@@ -29,14 +30,12 @@
 
 #include <cstdio>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace kv;
 
 int main(int argc, char* argv[]) {
-    // Secrets live in this process's memory: keep it out of core dumps and debuggers of others.
-    prctl(PR_SET_DUMPABLE, 0);
+    CloseMemoryToOtherPrograms();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

@@ -1,18 +1,16 @@
 #include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "core/storage/StorageError.h"
+#include "core/util/ProcessHardening.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
-#include <sys/prctl.h>
-
 using namespace kv::cli;
 
 int main(int argc, char* argv[]) {
-    // Master passwords pass through this process: keep it out of core dumps.
-    prctl(PR_SET_DUMPABLE, 0);
+    kv::CloseMemoryToOtherPrograms();
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
