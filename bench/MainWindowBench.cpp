@@ -1,6 +1,6 @@
-// The main window on a synthetic account of 100 000 records (offscreen): the time from loading
-// the tree to the first painted tree, and scrolling page by page through the fully expanded
-// tree with a repaint at each step. The figure per iteration is one whole pass.
+// The main window on synthetic accounts of 100 000 and 1 000 000 records (offscreen): the time
+// from loading the tree to the first painted tree, and scrolling page by page through the fully
+// expanded tree with a repaint at each step (at most about a thousand pages spread over it).
 
 #include "SyntheticAccount.h"
 #include "core/settings/Folders.h"
@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -106,7 +107,9 @@ void BM_ScrollExpandedTree(benchmark::State& state) {
     for (auto _ : state) {
         pages = 0;
         timer.start();
-        for (int value = 0; value <= bar->maximum(); value += bar->pageStep(), ++pages) {
+        // At most about a thousand pages, spread over the whole tree.
+        const int step = std::max(bar->pageStep(), (bar->maximum() + bar->pageStep()) / 1000);
+        for (int value = 0; value <= bar->maximum(); value += step, ++pages) {
             bar->setValue(value);
             view.viewport()->repaint();
         }
@@ -117,8 +120,8 @@ void BM_ScrollExpandedTree(benchmark::State& state) {
     state.counters["ms_per_page"] = double(elapsedMs) / double(pages) / double(state.iterations());
 }
 
-BENCHMARK(BM_LoadToFirstPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ScrollExpandedTree)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadToFirstPaint)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScrollExpandedTree)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -60,6 +60,26 @@ KORVANE_PLUGIN_EXPORT char* DecryptString(const char* data, const char* key, int
  */
 KORVANE_PLUGIN_EXPORT void ForgetKeys(void);
 
+/*
+ * Optional, all three. The work a key derivation costs, in the plug-in's own unit (for a
+ * password hash: its passes over memory), so that a host can keep accounts as costly to guess as
+ * the machine allows.
+ *
+ * SetKeyDerivationCost sets the cost of the key derivation of later EncryptString calls; 0
+ * restores the plug-in's built-in default; values outside what the plug-in accepts are brought
+ * within. Returns the cost now in effect. A cached key of a lower cost is not reused for
+ * enciphering, so the next output carries the new cost.
+ *
+ * CalibrateKeyDerivationCost measures the machine and returns the cost at which one derivation
+ * takes about `milliseconds` (at least the built-in default, at most what readers accept).
+ *
+ * KeyDerivationCostOf returns the cost `data` (an output of EncryptString, `length` bytes) was
+ * made with, or 0 when it cannot tell.
+ */
+KORVANE_PLUGIN_EXPORT uint32_t SetKeyDerivationCost(uint32_t cost);
+KORVANE_PLUGIN_EXPORT uint32_t CalibrateKeyDerivationCost(uint32_t milliseconds);
+KORVANE_PLUGIN_EXPORT uint32_t KeyDerivationCostOf(const char* data, int32_t length);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #include "app/TerminationSignal.h"
 #include "core/login/LogonWithoutDialog.h"
 #include "core/settings/GlobalOptions.h"
+#include "core/settings/KeyDerivation.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
@@ -46,6 +47,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(ProgramIcon(folders.Resources));
     TGlobalOptions global(folders);
     global.Load(folders.GlobalSettingsFile());
+    ApplyKeyDerivationCost(global);
     Language()->SetDefaultLanguage(global.DefaultLanguage);
     TIniFile settings;
     settings.Load(folders.GlobalSettingsFile());

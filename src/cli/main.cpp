@@ -1,5 +1,8 @@
 #include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
+#include "core/settings/Folders.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/KeyDerivation.h"
 #include "core/storage/StorageError.h"
 #include "core/util/ProcessHardening.h"
 
@@ -7,11 +10,19 @@
 
 #include <cstdio>
 
+using namespace kv;
 using namespace kv::cli;
 
 int main(int argc, char* argv[]) {
     kv::CloseMemoryToOtherPrograms();
     QCoreApplication app(argc, argv);
+    {
+        // New files get the key-derivation cost measured on this machine.
+        const TFolders folders = TFolders::Detect();
+        TGlobalOptions global(folders);
+        global.Load(folders.GlobalSettingsFile());
+        ApplyKeyDerivationCost(global);
+    }
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
         arguments.first() == QLatin1String("-h")) {

@@ -35,6 +35,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,11 +47,11 @@ namespace {
 
 constexpr unsigned char kFormatVersion = 1;
 
-// Chosen so that one derivation takes about 0.3 s on the two-core development machine (128 MiB
-// and two passes measured 0.29-0.34 s; 64 MiB needed eight passes for the same time); more
-// memory rather than more passes, since memory is what makes guessing on graphics cards
-// expensive.
-constexpr std::uint32_t kOpsLimit = 2;
+// The built-in default: one derivation takes about 0.3 s on the two-core development machine
+// (128 MiB and two passes measured 0.29-0.34 s; 64 MiB needed eight passes for the same time);
+// more memory rather than more passes, since memory is what makes guessing on graphics cards
+// expensive. The host may set more passes (the cost) after measuring the machine.
+constexpr std::uint32_t kDefaultOpsLimit = 2;
 constexpr std::uint32_t kMemKiB = 128 * 1024;
 
 // Caps on what an input may ask for. 1 GiB for 4 passes takes about 5 s here.
@@ -98,6 +101,8 @@ struct TKeyStore {
 
 std::mutex StoreMutex;
 TKeyStore* Store = nullptr;
+// The passes new outputs get; read and written under StoreMutex.
+std::uint32_t OpsLimit = kDefaultOpsLimit;
 
 // Opens the store for one call, creating it at first use; null when memory runs out.
 TKeyStore* OpenStore() {
@@ -169,7 +174,7 @@ bool DeriveKey(unsigned char* key, const char* password, const unsigned char* sa
 TCacheEntry* FindForEncrypt(TKeyStore& store, const unsigned char* tag) {
     TCacheEntry* best = nullptr;
     for (auto& entry : store.Entries) {
-        if (entry.Used && entry.OpsLimit >= kOpsLimit && entry.MemKiB >= kMemKiB &&
+        if (entry.Used && entry.OpsLimit >= OpsLimit && entry.MemKiB >= kMemKiB &&
             sodium_memcmp(entry.PasswordTag, tag, kPasswordTagSize) == 0 && (!best || entry.LastUse > best->LastUse))
             best = &entry;
     }
@@ -233,13 +238,13 @@ char* EncryptString(const char* data, const char* key, std::int32_t* length) {
     if (!entry) {
         entry = &TakeEntry(*store);
         randombytes_buf(entry->Salt, kSaltSize);
-        if (!DeriveKey(entry->Key, key, entry->Salt, kOpsLimit, kMemKiB)) {
+        if (!DeriveKey(entry->Key, key, entry->Salt, OpsLimit, kMemKiB)) {
             sodium_memzero(entry, sizeof(TCacheEntry));
             sodium_memzero(tag, sizeof tag);
             return nullptr;
         }
         entry->Used = true;
-        entry->OpsLimit = kOpsLimit;
+        entry->OpsLimit = OpsLimit;
         entry->MemKiB = kMemKiB;
         std::memcpy(entry->PasswordTag, tag, kPasswordTagSize);
     }
@@ -316,6 +321,43 @@ char* DecryptString(const char* data, const char* key, std::int32_t* length) {
     entry->LastUse = ++store->Clock;
     *length = static_cast<std::int32_t>(outSize);
     return reinterpret_cast<char*>(out);
+}
+
+std::uint32_t SetKeyDerivationCost(std::uint32_t cost) {
+    std::lock_guard<std::mutex> lock(StoreMutex);
+    const std::uint32_t highest = std::min<std::uint64_t>(kMaxOpsLimit, kMaxWork / kMemKiB);
+    OpsLimit = cost == 0 ? kDefaultOpsLimit : std::clamp<std::uint32_t>(cost, kMinOpsLimit, highest);
+    return OpsLimit;
+}
+
+std::uint32_t CalibrateKeyDerivationCost(std::uint32_t milliseconds) {
+    if (sodium_init() < 0)
+        return kDefaultOpsLimit;
+    // One pass over the memory, timed; passes cost about the same each, and the first also pays
+    // for filling the memory, so the estimate errs on the cheap side.
+    unsigned char key[kKeySize];
+    unsigned char salt[kSaltSize] = {};
+    const auto start = std::chrono::steady_clock::now();
+    const bool derived = DeriveKey(key, "calibration", salt, 1, kMemKiB);
+    const double onePass = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sodium_memzero(key, sizeof key);
+    if (!derived || onePass <= 0)
+        return kDefaultOpsLimit;
+    const std::uint32_t highest = std::min<std::uint64_t>(kMaxOpsLimit, kMaxWork / kMemKiB);
+    const auto passes = static_cast<std::uint32_t>(std::lround(double(milliseconds) / onePass));
+    return std::clamp<std::uint32_t>(passes, kDefaultOpsLimit, highest);
+}
+
+std::uint32_t KeyDerivationCostOf(const char* data, std::int32_t length) {
+    if (!data || length < static_cast<std::int32_t>(kHeaderSize + kTagSize))
+        return 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    if (in[0] != kFormatVersion)
+        return 0;
+    // Outputs made with less memory than new ones get count as the cheapest.
+    if (GetNumber(in + kMemOffset) < kMemKiB)
+        return 1;
+    return GetNumber(in + kOpsOffset);
 }
 
 void ForgetKeys(void) {

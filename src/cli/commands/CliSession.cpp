@@ -89,6 +89,9 @@ TCliSession::TCliSession(const QString& file, TAccountUse use, TTreeQuestions& q
     FSession.RequireOwnLock = use.Write;
     FSession.ReportBackupError = [](const QString& text) { PrintWarning(text); };
     FSession.ReportSaveError = [](const QString& text) { Fail(esFileUnusable, text); };
+    FSession.Tree().OnKeyDerivationRaised = [] {
+        PrintWarning(QStringLiteral("the account was saved with a stronger key derivation, as new accounts get"));
+    };
     QString error;
     if (!FSession.Load(&error))
         Fail(esFileUnusable, error);

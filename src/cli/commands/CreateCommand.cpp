@@ -2,6 +2,9 @@
 
 #include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
+#include "core/settings/Folders.h"
+#include "core/settings/GlobalOptions.h"
+#include "core/settings/KeyDerivation.h"
 #include "core/settings/NewAccount.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/PluginHost.h"
@@ -41,7 +44,16 @@ int TCreateCommand::Run(const QStringList& arguments) {
     QByteArray password = ReadPassword(QStringLiteral("Master password for the new account: "), true);
     if (password.isEmpty())
         Fail(esRefused, QStringLiteral("the master password must not be empty"));
+    // New accounts get a key derivation measured for this machine; the measure is kept for the
+    // next ones.
+    const TFolders folders = TFolders::Detect();
+    TGlobalOptions global(folders);
+    global.Load(folders.GlobalSettingsFile());
+    const int storedCost = global.KeyDerivationCost;
+    CalibrateKeyDerivation(plugins, global, method);
     const bool written = WriteNewAccountFile(plugins, file, password, method, atStandard, hint);
+    if (written && global.KeyDerivationCost != storedCost)
+        global.Save(folders.GlobalSettingsFile());
     WipeBytes(password);
     if (!written)
         Fail(esFileUnusable, QStringLiteral("not enough free space on %1").arg(MountPointOf(file)));

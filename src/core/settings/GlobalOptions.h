@@ -36,6 +36,9 @@ public:
     QString AutoLogonShortcutPassword = QStringLiteral("quib");
     // The password every record template file is sealed with (templates use no encryption).
     QString TemplatePassword = QStringLiteral("386");
+    // The key-derivation cost new account files get, measured on this machine when an account
+    // is created (see KeyDerivation.h); 0 until then: each plug-in's built-in default.
+    int KeyDerivationCost = 0;
 
     // Reads the options from `path` (the defaults for a missing file or key, and for values
     // that are not numbers where numbers are expected). A default language that is not a bare

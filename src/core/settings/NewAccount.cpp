@@ -3,6 +3,7 @@
 #include "core/settings/AccountRegistry.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/KeyDerivation.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/PluginHost.h"
 #include "core/storage/StorageError.h"
@@ -116,6 +117,8 @@ void WriteNewAccountSettings(const QString& accountFile) {
 bool CreateNewAccount(TPluginHost& plugins, TGlobalOptions& global, const TNewAccount& account,
                       const TNewAccountChoices& choices, const std::function<bool(const QString&)>& askRetryFreeSpace) {
     const QString file = account.FileName();
+    // New accounts get a key derivation measured for this machine.
+    CalibrateKeyDerivation(plugins, global, account.Method);
     if (!WriteNewAccountFile(plugins, file, account.Password, account.Method, account.Type, account.Hint,
                              askRetryFreeSpace))
         return false;

@@ -241,7 +241,10 @@ TAccountContent OpenAccountBytes(TPluginHost& plugins, QByteArray bytes, const Q
         QByteArray compressed;
         const TWipeOnExit wipeCompressed(compressed);
         // The seal's outcome is not consulted here: the caller verified the password before.
-        plugins.DecryptAndCheck(password, CipherBlockOf(bytes), method, true, compressed);
+        const QByteArray block = CipherBlockOf(bytes);
+        plugins.DecryptAndCheck(password, block, method, true, compressed);
+        const std::uint32_t cost = plugins.KeyDerivationCostOf(block, method);
+        content.KeyCostBelowCurrent = cost != 0 && cost < plugins.CurrentKeyDerivationCost(method);
         bytes = QByteArray();
         payload = DecompressText(compressed);
     }
@@ -262,6 +265,7 @@ TAccountContent OpenAccountContent(TPluginHost& plugins, TOpenAccount& account, 
     TAccountContent content = OpenAccountBytes(plugins, ReadAccountFileBytes(fileName), password, method);
     account.SetType(static_cast<TAccountType>(content.Header.AccountType));
     account.SetHint(content.Header.Hint);
+    account.SetKeyCostBelowCurrent(content.KeyCostBelowCurrent);
     return content;
 }
 

@@ -97,6 +97,8 @@ struct TAccountContent {
     QByteArray Body;    // the payload without its check value
     QByteArray Trailer; // the enciphered attachment store, held unopened; may be empty
     TAccountFileHeader Header;
+    // True when the payload's key derivation costs less than what new files get now.
+    bool KeyCostBelowCurrent = false;
 };
 
 // Deciphers and decompresses the bytes of a whole account file and checks the payload's own

@@ -57,6 +57,10 @@ public:
     void SetType(TAccountType type) { FType = type; }
     const QString& Hint() const { return FHint; }
     void SetHint(const QString& hint) { FHint = hint; }
+    // The file was written with a cheaper key derivation than new files get now: the next save
+    // raises it (and says so).
+    bool KeyCostBelowCurrent() const { return FKeyCostBelowCurrent; }
+    void SetKeyCostBelowCurrent(bool below) { FKeyCostBelowCurrent = below; }
 
     // Folder + name + ".pwd" and folder + name + ".ini".
     QString AccountFile() const;
@@ -86,6 +90,7 @@ private:
     QString FMethod;
     TAccountType FType = atStandard;
     QString FHint;
+    bool FKeyCostBelowCurrent = false;
     TFileLock FLock;
     TLockMode FLockMode = TLockMode::lmNone;
     TFileStamp FLoadedStamp;

@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <string>
 
 #include <dlfcn.h>
@@ -24,6 +27,12 @@ namespace {
 using TGetInfoFn = const char* (*)();
 using TCipherFn = char* (*)(const char* data, const char* key, std::int32_t* length);
 using TForgetKeysFn = void (*)();
+using TSetCostFn = std::uint32_t (*)(std::uint32_t cost);
+using TCalibrateFn = std::uint32_t (*)(std::uint32_t milliseconds);
+using TCostOfFn = std::uint32_t (*)(const char* data, std::int32_t length);
+
+// The key-derivation cost every plug-in puts into new outputs in this process (0: its own).
+std::atomic<std::uint32_t> ProcessKeyCost{0};
 
 constexpr qsizetype kMaxMethodLength = 20;   // what the file header keeps
 constexpr qsizetype kMaxFileNameLength = 24; // plug-in files with longer names are never offered
@@ -151,6 +160,9 @@ struct TPluginHost::TLoadedPlugin {
     TCipherFn Encrypt = nullptr;
     TCipherFn Decrypt = nullptr;
     TForgetKeysFn Forget = nullptr;
+    TSetCostFn SetCost = nullptr;
+    TCalibrateFn Calibrate = nullptr;
+    TCostOfFn CostOf = nullptr;
 };
 
 TPluginHost::TPluginHost(QString pluginFolder) : FFolder(QFileInfo(pluginFolder).absoluteFilePath()) {
@@ -278,6 +290,9 @@ TPluginHost::TLoadedPlugin& TPluginHost::Load(const QString& method) {
     plugin->Encrypt = plugin->Library.Export<TCipherFn>("EncryptString");
     plugin->Decrypt = plugin->Library.Export<TCipherFn>("DecryptString");
     plugin->Forget = plugin->Library.Export<TForgetKeysFn>("ForgetKeys");
+    plugin->SetCost = plugin->Library.Export<TSetCostFn>("SetKeyDerivationCost");
+    plugin->Calibrate = plugin->Library.Export<TCalibrateFn>("CalibrateKeyDerivationCost");
+    plugin->CostOf = plugin->Library.Export<TCostOfFn>("KeyDerivationCostOf");
     return *FLoaded.emplace(id, std::move(plugin)).first->second;
 }
 
@@ -288,6 +303,8 @@ QByteArray TPluginHost::CallPlugin(const QByteArray& data, const QByteArray& key
     const TCipherFn cipher = encrypt ? plugin.Encrypt : plugin.Decrypt;
     if (!cipher)
         Raise(encrypt ? "EncryptString: Invalid crypt plugin format." : "DecryptString: Invalid crypt plugin format.");
+    if (encrypt && plugin.SetCost)
+        plugin.SetCost(ProcessKeyCost.load());
     auto output = CallCipher(cipher, data, key);
     if (!output)
         Raise("Invalid plugin " + method.toStdString());
@@ -338,6 +355,35 @@ bool TPluginHost::DecryptAndCheck(const QByteArray& key, const QByteArray& data,
     const bool matches = output.left(kCheckValueLength).compare(expected, Qt::CaseInsensitive) == 0;
     WipeBytes(output);
     return matches;
+}
+
+void TPluginHost::SetKeyDerivationCost(std::uint32_t cost) {
+    ProcessKeyCost.store(cost);
+}
+
+std::uint32_t TPluginHost::KeyDerivationCost() {
+    return ProcessKeyCost.load();
+}
+
+std::uint32_t TPluginHost::CurrentKeyDerivationCost(const QString& method) {
+    if (IsDefaultNoneMethod(method))
+        return 0;
+    const TLoadedPlugin& plugin = Load(method);
+    return plugin.SetCost ? plugin.SetCost(ProcessKeyCost.load()) : 0;
+}
+
+std::uint32_t TPluginHost::CalibrateKeyDerivationCost(const QString& method, int milliseconds) {
+    if (IsDefaultNoneMethod(method))
+        return 0;
+    const TLoadedPlugin& plugin = Load(method);
+    return plugin.Calibrate ? plugin.Calibrate(std::uint32_t(std::max(milliseconds, 1))) : 0;
+}
+
+std::uint32_t TPluginHost::KeyDerivationCostOf(const QByteArray& enciphered, const QString& method) {
+    if (IsDefaultNoneMethod(method) || enciphered.isEmpty() || enciphered.size() > INT32_MAX)
+        return 0;
+    const TLoadedPlugin& plugin = Load(method);
+    return plugin.CostOf ? plugin.CostOf(enciphered.constData(), std::int32_t(enciphered.size())) : 0;
 }
 
 void TPluginHost::ForgetKeys() {

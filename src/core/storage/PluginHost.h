@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +76,19 @@ public:
 
     // Asks every loaded plug-in that exports ForgetKeys to wipe its cached keys.
     void ForgetKeys();
+
+    // ---- Key-derivation cost (plug-ins that support it; 0 everywhere else) ----------------
+    // The cost, in each plug-in's own unit, of the key derivation of new outputs in this
+    // process; 0 leaves each plug-in its built-in default. Set once at start from the global
+    // settings; a cached key of a lower cost is never reused for enciphering.
+    static void SetKeyDerivationCost(std::uint32_t cost);
+    static std::uint32_t KeyDerivationCost();
+    // The cost new outputs of `method` get now (the process's, brought within the plug-in's range).
+    std::uint32_t CurrentKeyDerivationCost(const QString& method);
+    // The cost at which one derivation of `method` takes about `milliseconds` on this machine.
+    std::uint32_t CalibrateKeyDerivationCost(const QString& method, int milliseconds);
+    // The cost `enciphered` (an output of `method`) was made with; 0 when the plug-in cannot tell.
+    std::uint32_t KeyDerivationCostOf(const QByteArray& enciphered, const QString& method);
 
 private:
     struct TLoadedPlugin;

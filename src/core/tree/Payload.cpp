@@ -611,7 +611,21 @@ TAccountFileContent TreeFileContent(const TKVTree& tree, const TOpenAccount& acc
 bool SaveTree(TKVTree& tree, TOpenAccount& account, TStorageEnvironment& env, bool makeBackup) {
     TAccountFileContent content = TreeFileContent(tree, account);
     const TWipeOnExit wipePayload(content.Payload);
+    // A file written with a cheaper key derivation than new files get is raised by this save,
+    // its attachment store with it (sealed first, so both share the one new derivation).
+    const bool raising = account.KeyCostBelowCurrent();
+    if (raising && !tree.Attachments().IsEmpty()) {
+        const TStoreKey key{env.Plugins, account.Password(), account.Method()};
+        const TAttachmentBatch batch(tree.Attachments(), key);
+        content.Trailer = batch.SealedUnder(key).Held();
+    }
     const bool written = WriteAccountFile(env, account.AccountFile(), content, makeBackup);
+    if (written && raising) {
+        tree.Attachments().SetHeld(content.Trailer);
+        account.SetKeyCostBelowCurrent(false);
+        if (tree.OnKeyDerivationRaised)
+            tree.OnKeyDerivationRaised();
+    }
     if (written) {
         if (tree.OnUpdateBookmarksInMenuRequest)
             tree.OnUpdateBookmarksInMenuRequest();

@@ -157,17 +157,28 @@ void MaskValue(QByteArray& value, const TMaskKeys& keys) {
 }
 
 void MaskBytes(char* bytes, qsizetype size, const TMaskKeys& keys) {
-    // A running key index instead of a division per byte: searches unmask every password.
-    for (const QByteArray* key : {&keys.TimeKey, &keys.RandomKey}) {
-        const qsizetype keySize = key->size();
-        if (keySize == 0)
-            continue;
-        const char* keyBytes = key->constData();
-        for (qsizetype i = 0, k = 0; i < size; ++i) {
-            bytes[i] = char(bytes[i] ^ keyBytes[k]);
+    // Both keys in one pass, with running key indexes instead of a division per byte: searches
+    // unmask every password.
+    const qsizetype timeSize = keys.TimeKey.size();
+    const qsizetype randomSize = keys.RandomKey.size();
+    const char* timeKey = keys.TimeKey.constData();
+    const char* randomKey = keys.RandomKey.constData();
+    if (timeSize == 0 || randomSize == 0) {
+        const char* key = timeSize ? timeKey : randomKey;
+        const qsizetype keySize = timeSize ? timeSize : randomSize;
+        for (qsizetype i = 0, k = 0; keySize && i < size; ++i) {
+            bytes[i] = char(bytes[i] ^ key[k]);
             if (++k == keySize)
                 k = 0;
         }
+        return;
+    }
+    for (qsizetype i = 0, t = 0, r = 0; i < size; ++i) {
+        bytes[i] = char(bytes[i] ^ timeKey[t] ^ randomKey[r]);
+        if (++t == timeSize)
+            t = 0;
+        if (++r == randomSize)
+            r = 0;
     }
 }
 

@@ -239,6 +239,8 @@ public:
     // Raised after a load and after a save.
     std::function<void()> OnUpdateBookmarksInMenuRequest;
     std::function<void(int expiredCount)> OnUpdateExpiredRecordCount;
+    // Raised after a save that made the account's key derivation as costly as new files get.
+    std::function<void()> OnKeyDerivationRaised;
 
 private:
     struct TNode;

@@ -319,6 +319,7 @@ void TfrmMain::InstallTree() {
         UpdateBookmarksMenu();
     };
     FTree->OnUpdateExpiredRecordCount = [this](int count) { OnExpiredCount(count); };
+    FTree->OnKeyDerivationRaised = [this] { statusBar()->showMessage(Text("msgKeyDerivationRaised"), 15000); };
     FTreeController->SetOperations(FOps);
     FTreeController->Model().SetNow(FNow);
     FRecordActions->SetTree(FTree, &FSession->StoreKey());

@@ -56,7 +56,10 @@ TEST_F(GlobalOptionsTest, DefaultsAndTheOrderOfTheWrittenKeys) {
                                                   "[Misc]\n"
                                                   "DoNotRememberLastAutoLoginAccount=0\n"
                                                   "ShowLargeDPIWarning=1\n"
-                                                  "ShowImageOnLoginScreen=1\n"));
+                                                  "ShowImageOnLoginScreen=1\n"
+                                                  "\n"
+                                                  "[Security]\n"
+                                                  "KeyDerivationCost=0\n"));
 }
 
 TEST_F(GlobalOptionsTest, ReadsStoredValuesAndKeepsOtherSectionsWrittenMeanwhile) {

@@ -147,5 +147,43 @@ TEST_F(StrongPluginTest, DifferentPasswordsDoNotShareACacheEntry) {
     EXPECT_EQ(Salt(FHost.EncryptWithPlugin(FData, "password A", kMethod)), Salt(forA));
 }
 
+// The process-wide cost goes back to the plug-in's default when a test ends.
+struct TCostReset {
+    ~TCostReset() { TPluginHost::SetKeyDerivationCost(0); }
+};
+
+TEST_F(StrongPluginTest, NewOutputsCarryTheCostSetAndACheaperCachedKeyIsNotReused) {
+    const TCostReset reset;
+    TPluginHost::SetKeyDerivationCost(1);
+    EXPECT_EQ(FHost.CurrentKeyDerivationCost(kMethod), 1u);
+    const QByteArray cheap = FHost.EncryptWithPlugin(FData, FPassword, kMethod);
+    EXPECT_EQ(FHost.KeyDerivationCostOf(cheap, kMethod), 1u);
+
+    TPluginHost::SetKeyDerivationCost(3);
+    const QByteArray raised = FHost.EncryptWithPlugin(FData, FPassword, kMethod);
+    EXPECT_EQ(FHost.KeyDerivationCostOf(raised, kMethod), 3u);
+    EXPECT_NE(Salt(raised), Salt(cheap)) << "the cheaper key was derived again, not reused";
+    // Older outputs still read, whatever the current cost.
+    EXPECT_EQ(FHost.DecryptWithPlugin(cheap, FPassword, kMethod), FData);
+
+    // Out of range: brought within what readers accept; 0 is the built-in default.
+    TPluginHost::SetKeyDerivationCost(1000);
+    EXPECT_EQ(FHost.CurrentKeyDerivationCost(kMethod), 10u);
+    TPluginHost::SetKeyDerivationCost(0);
+    EXPECT_EQ(FHost.CurrentKeyDerivationCost(kMethod), 2u);
+    EXPECT_EQ(FHost.KeyDerivationCostOf("too short", kMethod), 0u);
+    EXPECT_EQ(FHost.KeyDerivationCostOf(FData, QStringLiteral("Default-None")), 0u);
+}
+
+TEST_F(StrongPluginTest, CalibrationStaysWithinTheDefaultAndTheReadersCap) {
+    for (const int milliseconds : {1, 100000}) {
+        const std::uint32_t cost = FHost.CalibrateKeyDerivationCost(kMethod, milliseconds);
+        EXPECT_GE(cost, 2u) << milliseconds;
+        EXPECT_LE(cost, 10u) << milliseconds;
+    }
+    EXPECT_EQ(FHost.CalibrateKeyDerivationCost(kMethod, 1), 2u);
+    EXPECT_EQ(FHost.CalibrateKeyDerivationCost(kMethod, 100000), 10u);
+}
+
 } // namespace
 } // namespace kv
