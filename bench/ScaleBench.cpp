@@ -15,6 +15,7 @@
 #include "core/storage/StrongMethod.h"
 #include "core/tree/Payload.h"
 #include "core/tree/Search.h"
+#include "core/util/ProcessHardening.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,6 +88,8 @@ TOpenMemory OpenMemory(TScaleAccount& account) {
     const pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
+        // As at the program's start.
+        kv::MapLargeBuffersApart();
         malloc_trim(0);
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
         if (reset.open(QIODevice::WriteOnly))

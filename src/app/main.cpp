@@ -37,6 +37,7 @@ using namespace kv;
 
 int main(int argc, char* argv[]) {
     CloseMemoryToOtherPrograms();
+    MapLargeBuffersApart();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

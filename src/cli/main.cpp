@@ -15,6 +15,7 @@ using namespace kv::cli;
 
 int main(int argc, char* argv[]) {
     kv::CloseMemoryToOtherPrograms();
+    kv::MapLargeBuffersApart();
     QCoreApplication app(argc, argv);
     {
         // New files get the key-derivation cost measured on this machine.

@@ -1,5 +1,6 @@
 #include "core/util/ProcessHardening.h"
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -11,6 +12,11 @@ bool CloseMemoryToOtherPrograms() {
     const bool coreOff = setrlimit(RLIMIT_CORE, &noCore) == 0;
     const bool notDumpable = prctl(PR_SET_DUMPABLE, 0) == 0;
     return coreOff && notDumpable;
+}
+
+void MapLargeBuffersApart() {
+    // A fixed threshold also stops the allocator from raising it after the first large free.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 } // namespace kv
