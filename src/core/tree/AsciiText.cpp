@@ -77,6 +77,15 @@ TAsciiSearch AsciiSearch(const QByteArray& text, const QByteArray& upper, bool w
             if ((t[k] | fold) == key && matchesAt(k))
                 return asFound;
     }
+    // The last few bytes as one zero-padded word: most texts are short, and most hold no byte
+    // like the first character. Zero bytes only pad, so only a NUL key looks further.
+    if (i < n && i + 8 > n && key != 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, t + i, std::size_t(n - i));
+        const std::uint64_t diff = (word | foldWord) ^ keyWord;
+        if (!(word & kHighs) && ((diff - kOnes) & ~diff & kHighs) == 0)
+            return asNotFound;
+    }
     for (; i < n; ++i) {
         if (t[i] >= 0x80)
             return asNotAscii;
