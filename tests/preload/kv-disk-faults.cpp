@@ -3,6 +3,8 @@
 //   KV_FULL_DISK=BYTES:FOLDER  writes into regular files below FOLDER may add BYTES in all; the
 //                              write that reaches the limit is cut short there and every later
 //                              one fails with ENOSPC, as on a disk that filled up mid-save
+//   KV_FULL_AT_FLUSH=FOLDER    fsync of a regular file below FOLDER fails with ENOSPC, as on a
+//                              disk that allocates blocks late and finds it full at the flush
 //   KV_OTHER_DISK=FOLDER       a hard link into FOLDER from outside it, or out of it, fails with
 //                              EXDEV, as between two file systems
 // FOLDER is an absolute path without symbolic links.
@@ -23,6 +25,7 @@ namespace {
 struct TFaults {
     std::string FullFolder;
     std::atomic<long long> Left{-1};
+    std::string FlushFolder;
     std::string OtherFolder;
 
     TFaults() {
@@ -34,6 +37,8 @@ struct TFaults {
                 FullFolder = rest + 1;
             }
         }
+        if (const char* flush = std::getenv("KV_FULL_AT_FLUSH"))
+            FlushFolder = flush;
         if (const char* other = std::getenv("KV_OTHER_DISK"))
             OtherFolder = other;
     }
@@ -64,9 +69,9 @@ std::string Absolute(const char* path) {
     return getcwd(folder, sizeof folder) ? std::string(folder) + '/' + path : std::string(path);
 }
 
-bool OnFullDisk(int fd) {
+bool IsFileBelow(int fd, const std::string& folder) {
     struct stat st {};
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Below(PathOfFd(fd), Faults().FullFolder);
+    return !folder.empty() && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Below(PathOfFd(fd), folder);
 }
 
 } // namespace
@@ -75,7 +80,7 @@ extern "C" ssize_t write(int fd, const void* data, size_t count) {
     using TWrite = ssize_t (*)(int, const void*, size_t);
     static const auto real = reinterpret_cast<TWrite>(dlsym(RTLD_NEXT, "write"));
     TFaults& faults = Faults();
-    if (faults.Left < 0 || count == 0 || !OnFullDisk(fd))
+    if (faults.Left < 0 || count == 0 || !IsFileBelow(fd, faults.FullFolder))
         return real(fd, data, count);
     const long long left = faults.Left.load();
     if (left <= 0) {
@@ -97,4 +102,14 @@ extern "C" int link(const char* from, const char* to) {
         return -1;
     }
     return real(from, to);
+}
+
+extern "C" int fsync(int fd) {
+    using TSync = int (*)(int);
+    static const auto real = reinterpret_cast<TSync>(dlsym(RTLD_NEXT, "fsync"));
+    if (IsFileBelow(fd, Faults().FlushFolder)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return real(fd);
 }

@@ -100,18 +100,28 @@ QList<int> Reported(QProcess& process) {
     return generations;
 }
 
-// Loads the fault library into a program: a folder that fills up, a folder on another disk.
-QProcessEnvironment FaultEnvironment(const QString& fullDisk, qint64 bytes, const QString& otherDisk) {
+// What the fault library does to a program (tests/preload/kv-disk-faults.cpp).
+struct TDiskFaults {
+    QString FullFolder; // writes below it may add FullLeft bytes in all
+    qint64 FullLeft = 0;
+    QString FullAtFlush; // fsync of files below it fails
+    QString OtherDisk;   // lies on a file system of its own
+};
+
+QProcessEnvironment FaultEnvironment(const TDiskFaults& faults) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), kvtest::HelperPath("kv-disk-faults.so"));
     // Under AddressSanitizer its runtime would otherwise insist on coming first.
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
-    if (!fullDisk.isEmpty())
+    auto folder = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
+    if (!faults.FullFolder.isEmpty())
         env.insert(QStringLiteral("KV_FULL_DISK"),
-                   QString::number(bytes) + QLatin1Char(':') + QFileInfo(fullDisk).canonicalFilePath());
-    if (!otherDisk.isEmpty())
-        env.insert(QStringLiteral("KV_OTHER_DISK"), QFileInfo(otherDisk).canonicalFilePath());
+                   QString::number(faults.FullLeft) + QLatin1Char(':') + folder(faults.FullFolder));
+    if (!faults.FullAtFlush.isEmpty())
+        env.insert(QStringLiteral("KV_FULL_AT_FLUSH"), folder(faults.FullAtFlush));
+    if (!faults.OtherDisk.isEmpty())
+        env.insert(QStringLiteral("KV_OTHER_DISK"), folder(faults.OtherDisk));
     return env;
 }
 
@@ -253,7 +263,9 @@ TEST(AccountCrashTest, KilledTreeSavesKeepTheAccountAndEveryBackupWhole) {
         SCOPED_TRACE(attempt);
         QProcess saver;
         // The backups lie on "another disk": each is a copy, which a kill can interrupt.
-        saver.setProcessEnvironment(FaultEnvironment(QString(), 0, backups));
+        TDiskFaults faults;
+        faults.OtherDisk = backups;
+        saver.setProcessEnvironment(FaultEnvironment(faults));
         saver.start(kvtest::HelperPath("kv-tree-saver"),
                     {folder, backups, QStringLiteral("1000000"), QStringLiteral("--pause")});
         // Every other kill waits for a temporary file: of the account, or of a backup's copy.
@@ -435,18 +447,22 @@ TEST(AccountCrashTest, DiskFillingUpDuringSavesKeepsTheAccountAndItsBackups) {
     const qint64 size = QFileInfo(file).size();
     int folders = 0;
 
-    enum TDisk { dAccount, dBackups };
+    // The disk fills at a write (with that many bytes left) or is found full only at the flush
+    // (-1); the backups' disk is one of its own, so that each backup is a copy.
     for (const bool viaCli : {false, true}) {
-        for (const TDisk full : {dAccount, dBackups}) {
-            for (const qint64 left : {qint64{0}, size / 2, size - 200}) {
+        for (const bool backupDisk : {false, true}) {
+            for (const qint64 left : {qint64{0}, size / 2, size - 200, qint64{-1}}) {
                 SCOPED_TRACE(testing::Message() << (viaCli ? "korvex-cli" : "tree save") << ", "
-                                                << (full == dAccount ? "account disk" : "backup disk") << " with "
-                                                << left << " of " << size << " bytes left");
+                                                << (backupDisk ? "backup disk" : "account disk") << ", "
+                                                << (left < 0 ? "full at the flush" : "bytes left: ") << left);
                 const std::map<QString, QByteArray> accountBefore = FolderBytes(folder);
                 const std::map<QString, QByteArray> backupsBefore = FolderBytes(backups);
-                const QProcessEnvironment env =
-                    full == dAccount ? FaultEnvironment(folder, left, QString())
-                                     : FaultEnvironment(backups, left, backups); // a copy onto a disk of its own
+                const QString full = backupDisk ? backups : folder;
+                TDiskFaults faults;
+                (left >= 0 ? faults.FullFolder : faults.FullAtFlush) = full;
+                faults.FullLeft = left;
+                faults.OtherDisk = backupDisk ? backups : QString();
+                const QProcessEnvironment env = FaultEnvironment(faults);
                 const QString name = QStringLiteral("Web/Full %1").arg(++folders);
                 const int status =
                     viaCli ? cli.Run({QStringLiteral("add-folder"), name}, &errors, env) : treeSave(env, errors);
@@ -454,7 +470,7 @@ TEST(AccountCrashTest, DiskFillingUpDuringSavesKeepsTheAccountAndItsBackups) {
                 EXPECT_EQ(TempNames(folder), "");
                 EXPECT_EQ(TempNames(backups), "");
                 EXPECT_TRUE(FolderBytes(backups) == backupsBefore) << "every backup stays as it was";
-                if (full == dAccount) {
+                if (!backupDisk) {
                     EXPECT_EQ(status, 2) << "a failed save is no success";
                     EXPECT_TRUE(errors.contains(QLatin1String("No space left on device"))) << errors.toStdString();
                     EXPECT_TRUE(FolderBytes(folder) == accountBefore) << "the account stays as it was";
