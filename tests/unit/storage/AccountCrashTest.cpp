@@ -28,8 +28,6 @@
 #include <map>
 #include <random>
 
-#include <signal.h>
-
 namespace kv {
 namespace {
 
@@ -200,7 +198,7 @@ void KillSomewhere(QProcess& process, std::mt19937& random, int spanUs, const QS
         spanUs = 3000;
     }
     QThread::usleep(std::uniform_int_distribution<int>(0, spanUs)(random));
-    kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.kill(); // SIGKILL, and only while the process is ours
     process.waitForFinished();
 }
 
