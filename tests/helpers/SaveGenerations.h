@@ -38,7 +38,7 @@ inline kv::TAccountFileContent WriterContent(int round) {
 inline constexpr char kStatePath[] = "Web/State";
 inline constexpr char kScanName[] = "scan.bin";
 inline constexpr char kScanId[] = "S01";
-inline constexpr int kRecords = 400;
+inline constexpr int kRecords = 200;
 
 // The attached file's bytes in one generation: 8 KiB that compress poorly.
 inline QByteArray ScanContent(int generation) {

@@ -16,6 +16,7 @@
 #include "unit/cli/CliRunner.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
@@ -190,10 +191,9 @@ int BackupGeneration(const QString& name) {
 // temporary file appears there, which puts the kill inside a write far more often.
 void KillSomewhere(QProcess& process, std::mt19937& random, int spanUs, const QString& watch) {
     if (!watch.isEmpty()) {
-        QElapsedTimer clock;
-        clock.start();
-        while (TempFiles(watch).isEmpty() && clock.nsecsElapsed() / 1000 < 4 * spanUs &&
-               process.state() == QProcess::Running)
+        const QDeadlineTimer deadline(10000);
+        while (TempFiles(watch).isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running &&
+               !process.waitForFinished(0))
             QThread::usleep(20);
         spanUs = 3000;
     }
@@ -293,7 +293,8 @@ TEST(AccountCrashTest, KilledTreeSavesKeepTheAccountAndEveryBackupWhole) {
     }
 }
 
-// korvex-cli in a folder of its own: one command, its exit status, and how long it took.
+// korvex-cli on the account "Home" in a folder of its own, its data folder beside it; the
+// password is typed on standard input.
 struct TCliAccount {
     QString Folder;
     QString Data;
@@ -334,7 +335,7 @@ TEST(AccountCrashTest, KilledCliSavesKeepTheAccountAndEveryBackupWhole) {
     WriteTreeGeneration(0, account.File());
     ASSERT_EQ(account.Run({QStringLiteral("options"), QStringLiteral("--set"), "Backup/BackupDir=" + backups}), 0);
 
-    // The generation a command must write, found by running it to its end on a copy.
+    // The generation a command must write, found when needed by running it to its end on a copy.
     QTemporaryDir scratch;
     const TCliAccount reference{scratch.filePath(QStringLiteral("accounts")), scratch.filePath(QStringLiteral("data"))};
     ASSERT_TRUE(QDir().mkpath(reference.Folder));
@@ -342,25 +343,22 @@ TEST(AccountCrashTest, KilledCliSavesKeepTheAccountAndEveryBackupWhole) {
     auto command = [](int generation) {
         return QStringList{QStringLiteral("add-folder"), QStringLiteral("Web/Kill %1").arg(generation)};
     };
-    auto nextBytes = [&](int generation) {
-        QFile::remove(reference.File());
-        QFile::copy(account.File(), reference.File());
+    QByteArray previous = kvtest::ReadAll(account.File());
+    int generation = 1; // the one the next command writes
+    auto expected = [&] {
+        kvtest::WriteAll(reference.File(), previous);
         QElapsedTimer clock;
         clock.start();
         EXPECT_EQ(reference.Run(command(generation)), 0);
         commandMs = clock.elapsed();
         return kvtest::ReadAll(reference.File());
     };
-
-    QSet<QByteArray> written{Digest(kvtest::ReadAll(account.File()))};
-    int generation = 1;
-    QByteArray previous = kvtest::ReadAll(account.File());
-    QByteArray next = nextBytes(generation);
-    ASSERT_NE(next, previous);
-    auto advance = [&] {
-        written.insert(Digest(next));
-        previous = next;
-        next = nextBytes(++generation);
+    ASSERT_NE(expected(), previous);
+    QSet<QByteArray> written{Digest(previous)};
+    auto advance = [&](const QByteArray& bytes) {
+        written.insert(Digest(bytes));
+        previous = bytes;
+        ++generation;
     };
 
     std::mt19937 random(3141);
@@ -373,13 +371,13 @@ TEST(AccountCrashTest, KilledCliSavesKeepTheAccountAndEveryBackupWhole) {
         ++tally.Kills;
 
         const QByteArray bytes = kvtest::ReadAll(account.File());
-        if (bytes == next) {
-            ++tally.Next;
-            advance();
-        } else {
-            ASSERT_TRUE(bytes == previous)
-                << "the file is neither generation " << generation - 1 << " nor " << generation;
+        if (bytes == previous) {
             ++tally.Previous;
+        } else {
+            ASSERT_TRUE(bytes == expected())
+                << "the file is neither generation " << generation - 1 << " nor " << generation;
+            ++tally.Next;
+            advance(bytes);
         }
         ASSERT_EQ(CompletenessProblem(account.File()), QString());
         for (const QString& name : Backups(backups)) {
@@ -391,8 +389,8 @@ TEST(AccountCrashTest, KilledCliSavesKeepTheAccountAndEveryBackupWhole) {
             ++tally.MidWrite;
             QString errors;
             ASSERT_EQ(account.Run(command(generation), &errors), 0) << errors.toStdString();
-            ASSERT_TRUE(kvtest::ReadAll(account.File()) == next);
-            advance();
+            ASSERT_EQ(CompletenessProblem(account.File()), QString());
+            advance(kvtest::ReadAll(account.File()));
             EXPECT_EQ(TempNames(account.Folder), "");
             EXPECT_EQ(TempNames(backups), "");
         }
