@@ -187,31 +187,48 @@ int BackupGeneration(const QString& name) {
     return when.isValid() ? int(kvcrash::SaveTime(0).secsTo(when)) : -1;
 }
 
-// Kills `process`: within `spanUs` from now, or, when `watch` names a folder, a moment after a
-// temporary file appears there, which puts the kill inside a write far more often.
-void KillSomewhere(QProcess& process, std::mt19937& random, int spanUs, const QString& watch) {
-    if (!watch.isEmpty()) {
-        const QDeadlineTimer deadline(10000);
-        while (TempFiles(watch).isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running &&
-               !process.waitForFinished(0))
-            QThread::usleep(20);
-        spanUs = 3000;
+// Kills writers: at a random moment within a span, or a moment after a temporary file appears
+// in a folder. That moment adapts to the speed of the machine and the build, so that about half
+// of those kills land inside the write and the rest just after it.
+class TKiller {
+public:
+    explicit TKiller(unsigned seed) : FRandom(seed) {}
+
+    void Kill(QProcess& process, int spanUs, const QString& watch) {
+        FTargeted = !watch.isEmpty();
+        if (FTargeted) {
+            const QDeadlineTimer deadline(10000);
+            while (TempFiles(watch).isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running &&
+                   !process.waitForFinished(0))
+                QThread::usleep(20);
+            spanUs = FDelayUs;
+        }
+        QThread::usleep(std::uniform_int_distribution<int>(0, spanUs)(FRandom));
+        process.kill(); // SIGKILL, and only while the process is ours
+        process.waitForFinished();
     }
-    QThread::usleep(std::uniform_int_distribution<int>(0, spanUs)(random));
-    process.kill(); // SIGKILL, and only while the process is ours
-    process.waitForFinished();
-}
+    // Whether the last kill left a temporary file behind.
+    void Landed(bool insideWrite) {
+        if (FTargeted)
+            FDelayUs = insideWrite ? std::min(FDelayUs * 5 / 4, 200000) : std::max(FDelayUs * 3 / 4, 50);
+    }
+
+private:
+    std::mt19937 FRandom;
+    int FDelayUs = 2000;
+    bool FTargeted = false;
+};
 
 // Waits for the first save of a paused writer, checks that this save cleared away what the last
 // kill left, lets it go on and kills it; the generations it reported.
-QList<int> KillPausedWriter(QProcess& writer, std::mt19937& random, int spanUs, const QString& watch,
+QList<int> KillPausedWriter(QProcess& writer, TKiller& killer, int spanUs, const QString& watch,
                             const QStringList& foldersToBeClean) {
     EXPECT_TRUE(writer.waitForReadyRead(30000)) << "the writer never finished a save";
     for (const QString& folder : foldersToBeClean)
         EXPECT_EQ(TempNames(folder), "") << "after a finished save in " << folder.toStdString();
     writer.write("go\n");
     writer.waitForBytesWritten();
-    KillSomewhere(writer, random, spanUs, watch);
+    killer.Kill(writer, spanUs, watch);
     return Reported(writer);
 }
 
@@ -224,7 +241,7 @@ TEST(AccountCrashTest, KilledLowLevelSavesLeaveOneOfTwoGenerations) {
         env.Plugins = &plugins;
         WriteAccountFile(env, path, kvcrash::WriterContent(round), false);
     });
-    std::mt19937 random(1216);
+    TKiller killer(1216);
     TTally tally("low-level writer");
     for (int attempt = 0; attempt < KillsPerPath(); ++attempt) {
         SCOPED_TRACE(attempt);
@@ -232,12 +249,14 @@ TEST(AccountCrashTest, KilledLowLevelSavesLeaveOneOfTwoGenerations) {
         writer.start(kvtest::HelperPath("kv-account-writer"),
                      {file, QStringLiteral("1000000"), QStringLiteral("--pause")});
         const QString watch = attempt % 2 ? dir.path() : QString();
-        const QList<int> reported = KillPausedWriter(writer, random, 40000, watch, {dir.path()});
+        const QList<int> reported = KillPausedWriter(writer, killer, 40000, watch, {dir.path()});
         ASSERT_FALSE(reported.isEmpty());
         const int last = reported.last();
         const QByteArray bytes = kvtest::ReadAll(file);
         ++tally.Kills;
-        tally.MidWrite += !TempFiles(dir.path()).isEmpty();
+        const bool midWrite = !TempFiles(dir.path()).isEmpty();
+        tally.MidWrite += midWrite;
+        killer.Landed(midWrite);
         if (bytes == generations.Bytes(last))
             ++tally.Previous;
         else if (bytes == generations.Bytes(last + 1))
@@ -255,7 +274,7 @@ TEST(AccountCrashTest, KilledTreeSavesKeepTheAccountAndEveryBackupWhole) {
     ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(backups));
     const QString file = folder + QStringLiteral("/Home.pwd");
     TGenerations generations([](int generation, const QString& path) { WriteTreeGeneration(generation, path); });
-    std::mt19937 random(2718);
+    TKiller killer(2718);
     TTally tally("tree saves with backups");
     for (int attempt = 0; attempt < KillsPerPath(); ++attempt) {
         SCOPED_TRACE(attempt);
@@ -268,11 +287,13 @@ TEST(AccountCrashTest, KilledTreeSavesKeepTheAccountAndEveryBackupWhole) {
                     {folder, backups, QStringLiteral("1000000"), QStringLiteral("--pause")});
         // Every other kill waits for a temporary file: of the account, or of a backup's copy.
         const QString watch = attempt % 2 == 0 ? QString() : attempt % 4 == 1 ? folder : backups;
-        const QList<int> reported = KillPausedWriter(saver, random, 30000, watch, {folder, backups});
+        const QList<int> reported = KillPausedWriter(saver, killer, 30000, watch, {folder, backups});
         ASSERT_FALSE(reported.isEmpty()) << saver.readAllStandardError().toStdString();
         const int last = reported.last();
         ++tally.Kills;
-        tally.MidWrite += !TempFiles(folder).isEmpty() || !TempFiles(backups).isEmpty();
+        const bool midWrite = !TempFiles(folder).isEmpty() || !TempFiles(backups).isEmpty();
+        tally.MidWrite += midWrite;
+        killer.Landed(midWrite);
         const QByteArray bytes = kvtest::ReadAll(file);
         if (bytes == generations.Bytes(last))
             ++tally.Previous;
@@ -361,13 +382,13 @@ TEST(AccountCrashTest, KilledCliSavesKeepTheAccountAndEveryBackupWhole) {
         ++generation;
     };
 
-    std::mt19937 random(3141);
+    TKiller killer(3141);
     TTally tally("korvex-cli saves with backups");
     for (int attempt = 0; attempt < KillsPerPath(); ++attempt) {
         SCOPED_TRACE(attempt);
         QProcess cli;
         account.Start(cli, command(generation));
-        KillSomewhere(cli, random, int(commandMs) * 1000, attempt % 2 ? account.Folder : QString());
+        killer.Kill(cli, int(commandMs) * 1000, attempt % 2 ? account.Folder : QString());
         ++tally.Kills;
 
         const QByteArray bytes = kvtest::ReadAll(account.File());
@@ -385,7 +406,9 @@ TEST(AccountCrashTest, KilledCliSavesKeepTheAccountAndEveryBackupWhole) {
             EXPECT_EQ(CompletenessProblem(path), QString()) << name.toStdString();
             EXPECT_TRUE(written.contains(Digest(kvtest::ReadAll(path)))) << name.toStdString() << " is no generation";
         }
-        if (!TempFiles(account.Folder).isEmpty() || !TempFiles(backups).isEmpty()) {
+        const bool midWrite = !TempFiles(account.Folder).isEmpty() || !TempFiles(backups).isEmpty();
+        killer.Landed(midWrite);
+        if (midWrite) {
             ++tally.MidWrite;
             QString errors;
             ASSERT_EQ(account.Run(command(generation), &errors), 0) << errors.toStdString();
