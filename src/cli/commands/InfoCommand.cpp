@@ -4,6 +4,8 @@
 #include "commands/CliCommon.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/PluginHost.h"
+#include "core/tree/AttachmentCheck.h"
+#include "core/tree/Payload.h"
 #include "core/util/SecureMemory.h"
 
 #include <QFileInfo>
@@ -34,10 +36,33 @@ int TInfoCommand::Run(const QStringList& arguments) {
     if (!plugins.IsPluginAvailable(header.Method))
         Fail(esFileUnusable, QStringLiteral("the encryption method \"%1\" is not available").arg(header.Method));
     QByteArray password = ReadPassword(QStringLiteral("Master password: "), false);
-    const bool ok = VerifyAccountPassword(plugins, password, file, header.Method);
-    WipeBytes(password);
+    const TWipeOnExit wipePassword(password);
+    const bool ok = VerifyAccountPasswordBytes(plugins, password, bytes, header.Method);
     PrintLine(ok ? QStringLiteral("password: ok") : QStringLiteral("password: wrong"));
-    return ok ? esSuccess : esWrongPassword;
+    if (!ok)
+        return esWrongPassword;
+
+    // The payload with its check value and the tree it holds, then the attachment store, which
+    // has no check value of its own without encryption.
+    TKVTree tree;
+    try {
+        TAccountContent content = OpenAccountBytes(plugins, bytes, password, header.Method);
+        const TWipeOnExit wipeBody(content.Body);
+        ReadBody(tree, content.Body, "Trash");
+        tree.Attachments().SetHeld(content.Trailer);
+    } catch (const std::exception& failure) {
+        PrintLine(QStringLiteral("payload: damaged: %1").arg(QString::fromUtf8(failure.what())));
+        Fail(esFileUnusable, QStringLiteral("the account's records are damaged"));
+    }
+    PrintLine(QStringLiteral("payload: ok"));
+    const TAttachmentCheck check = VerifyAttachmentStore(tree, {&plugins, password, header.Method});
+    if (!check.Problems.isEmpty()) {
+        for (const QString& problem : check.Problems)
+            PrintLine(QStringLiteral("attachments: %1").arg(problem));
+        Fail(esFileUnusable, QStringLiteral("the attachment store is damaged"));
+    }
+    PrintLine(QStringLiteral("attachments: ok (%1)").arg(check.Entries));
+    return esSuccess;
 }
 
 } // namespace kv::cli

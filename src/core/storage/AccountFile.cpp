@@ -160,8 +160,11 @@ bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const T
         env.Account->SetLoadedStamp(TFileStamp::Of(absolute));
     }
     // Only a save that got through clears up after killed ones: until then a leftover may be
-    // the newest copy of the account there is.
+    // the newest copy of the account there is. Killed backup copies leave theirs beside the
+    // backups, also when this save made none.
     RemoveAbandonedTempFiles(absolute);
+    if (env.Backup.Enabled && !env.Backup.Folder.isEmpty())
+        RemoveAbandonedBackupCopies(env.Backup.Folder, QFileInfo(absolute).completeBaseName());
     return true;
 }
 

@@ -57,9 +57,9 @@ struct TAccountFileContent {
 // bytes), seals it with the CRC-32 of the compressed bytes and the password, enciphers it with
 // the method, checks the free space, and replaces the file atomically, keeping a dated backup
 // of the previous file first when `makeBackup` is set and backups are enabled.
-// After the write, temporary files that killed saves of the same file left behind are removed
-// (RemoveAbandonedTempFiles). Returns false when the user gave up for lack of space: nothing
-// was written.
+// After the write, temporary files that killed saves of the same file, and killed copies of its
+// backups, left behind are removed (RemoveAbandonedTempFiles, RemoveAbandonedBackupCopies).
+// Returns false when the user gave up for lack of space: nothing was written.
 // Raises EStorageError: "Cannot UnLock PWD file!" when another program holds a lock on the
 // file, "The account file is not locked ..." when RequireOwnLock is set and the lock is not
 // held, "Can't encrypt string using <method>", "Convert to 256 error!", or an I/O failure

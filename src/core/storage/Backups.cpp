@@ -86,7 +86,9 @@ QString MakeBackup(const QString& accountFile, const QString& folder, const QDat
         return QString();
     const QByteArray from = QFile::encodeName(accountFile);
     const QByteArray to = QFile::encodeName(target);
-    if (link(from.constData(), to.constData()) != 0 && errno != EEXIST)
+    if (link(from.constData(), to.constData()) == 0)
+        SyncFolder(folder);
+    else if (errno != EEXIST)
         CopyIntoPlace(accountFile, target);
     if (!QFileInfo::exists(target)) {
         if (report)
@@ -102,6 +104,10 @@ void PruneBackups(const QString& folder, const QString& accountName, int keep) {
     const QStringList backups = ListBackups(folder, accountName);
     for (qsizetype i = 0; i + keep < backups.size(); ++i)
         QFile::remove(QDir(folder).filePath(backups[i]));
+}
+
+void RemoveAbandonedBackupCopies(const QString& folder, const QString& accountName) {
+    RemoveAbandonedTempFiles(folder, [&accountName](const QString& name) { return IsBackupOf(name, accountName); });
 }
 
 } // namespace kv

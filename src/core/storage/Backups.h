@@ -28,14 +28,19 @@ QStringList ListBackups(const QString& folder, const QString& accountName);
 
 // Keeps a copy of `accountFile` in `folder` under a new dated name, made as a hard link (or a
 // copy where the folder lies on another file system), so the account file itself never goes
-// missing. A name that is already taken is left alone (two saves in one second make one
-// backup). When no file of the name exists afterwards, `report` gets "Can't create backup
-// file "<path>"!" and the caller goes on. Returns the backup's path, empty when none was made.
+// missing; the folder is flushed, so the backup is on disk before the account is replaced. A
+// name that is already taken is left alone (two saves in one second make one backup). When no
+// file of the name exists afterwards, `report` gets "Can't create backup file "<path>"!" and
+// the caller goes on. Returns the backup's path, empty when none was made.
 QString MakeBackup(const QString& accountFile, const QString& folder, const QDateTime& when,
                    const std::function<void(const QString&)>& report);
 
 // Deletes the oldest backups of the account beyond `keep` (nothing when keep <= 0). Files that
 // cannot be deleted are skipped.
 void PruneBackups(const QString& folder, const QString& accountName, int keep);
+
+// Removes the temporary files that killed copies of the account's backups left in `folder`
+// (RemoveAbandonedTempFiles of every backup name). Call it only after a successful save.
+void RemoveAbandonedBackupCopies(const QString& folder, const QString& accountName);
 
 } // namespace kv

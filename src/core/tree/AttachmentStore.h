@@ -59,8 +59,11 @@ public:
     QByteArray Find(const QByteArray& fileName, const QByteArray& id, bool& found) const;
     // Removes the first matching entry; false when none matched.
     bool Delete(const QByteArray& fileName, const QByteArray& id);
-    // Number of entries in the opened store.
+    // True when an entry matches (fileName, id).
+    bool Contains(const QByteArray& fileName, const QByteArray& id) const { return IndexOf(fileName, id) >= 0; }
+    // Number of entries in the opened store, and the entries themselves (wiped with the batch).
     int Count() const { return int(FEntries.size()); }
+    const QList<QByteArray>& Entries() const { return FEntries; }
     // Writes the list back into the store when it changed (empty list: empty store).
     void Commit();
     // The opened entries sealed under another key (a change of the account's password), as a

@@ -96,9 +96,8 @@ bool TAtomicFile::Sync() {
     return true;
 }
 
-void TAtomicFile::SyncFolder() {
-    const QByteArray folder = QFile::encodeName(QFileInfo(FTarget).absolutePath());
-    const int dir = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const QString& folder) {
+    const int dir = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -111,7 +110,7 @@ bool TAtomicFile::Commit() {
     if (rename(FTempPath.constData(), QFile::encodeName(FTarget).constData()) != 0)
         return Fail(QStringLiteral("Cannot replace"));
     FCommitted = true;
-    SyncFolder();
+    SyncFolder(QFileInfo(FTarget).absolutePath());
     return true;
 }
 
@@ -122,7 +121,7 @@ bool TAtomicFile::CommitNoReplace() {
         return Fail(QStringLiteral("Cannot create"));
     unlink(FTempPath.constData());
     FCommitted = true;
-    SyncFolder();
+    SyncFolder(QFileInfo(FTarget).absolutePath());
     return true;
 }
 
@@ -142,34 +141,41 @@ int TAtomicFile::Release() {
 
 void RemoveAbandonedTempFiles(const QString& target) {
     const QFileInfo info(target);
-    const QByteArray prefix = QFile::encodeName(info.fileName()) + kTempInfix;
-    const int folder = open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    const QString name = info.fileName();
+    RemoveAbandonedTempFiles(info.absolutePath(), [&name](const QString& fileName) { return fileName == name; });
+}
+
+void RemoveAbandonedTempFiles(const QString& folder, const std::function<bool(const QString& fileName)>& isTarget) {
+    const int dir = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return;
-    DIR* listing = fdopendir(dup(folder));
+    constexpr qsizetype kTailLength = sizeof kTempInfix - 1 + kTempSuffixLength;
+    DIR* listing = fdopendir(dup(dir));
     QList<QByteArray> names;
     if (listing) {
         while (const dirent* entry = readdir(listing)) {
             const QByteArray name(entry->d_name);
-            if (name.startsWith(prefix) && IsTempSuffix(name.mid(prefix.size())))
+            if (name.size() > kTailLength && name.mid(name.size() - kTailLength).startsWith(kTempInfix) &&
+                IsTempSuffix(name.right(kTempSuffixLength)) &&
+                isTarget(QFile::decodeName(name.left(name.size() - kTailLength))))
                 names << name;
         }
         closedir(listing);
     }
     for (const QByteArray& name : names) {
-        const int fd = openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened {};
         struct stat named {};
         // Removed only while the name still leads to the file whose locks were looked at.
         if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && !AnyoneHoldsLock(fd) &&
-            fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            fstatat(dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
             named.st_ino == opened.st_ino)
-            unlinkat(folder, name.constData(), 0);
+            unlinkat(dir, name.constData(), 0);
         close(fd);
     }
-    close(folder);
+    close(dir);
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {

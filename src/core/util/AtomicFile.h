@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace kv {
 
 // Writes a file so that it is either complete or absent: the bytes go to a new temporary file
@@ -41,7 +43,6 @@ public:
 
 private:
     bool Fail(const QString& what);
-    void SyncFolder();
 
     int FFd = -1;
     QString FTarget;
@@ -56,6 +57,12 @@ private:
 // other names and other folders are left alone; so is everything when the file system cannot
 // report locks. Call it only after a successful write of `target`.
 void RemoveAbandonedTempFiles(const QString& target);
+
+// The same for every target in `folder` whose file name `isTarget` accepts.
+void RemoveAbandonedTempFiles(const QString& folder, const std::function<bool(const QString& fileName)>& isTarget);
+
+// Flushes a folder's entries (new names, renames) to disk.
+void SyncFolder(const QString& folder);
 
 // Writes `bytes` to `path` atomically as above. False with `error` set on failure, in which
 // case the previous file is untouched.

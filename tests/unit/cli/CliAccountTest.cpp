@@ -1,5 +1,9 @@
 #include "core/storage/AccountFile.h"
+#include "core/storage/LzhCodec.h"
+#include "core/storage/PluginHost.h"
 #include "core/storage/StrongMethod.h"
+#include "core/tree/Payload.h"
+#include "core/tree/RecordModel.h"
 #include "unit/TestSupport.h"
 #include "unit/cli/CliRunner.h"
 
@@ -37,7 +41,8 @@ TEST_F(CliAccountTest, CreatesAndDescribesAnAccount) {
     // The password is the first line with one CR dropped and its blanks kept.
     run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, " pass word \n");
     EXPECT_EQ(run.Status, 0);
-    EXPECT_TRUE(run.Out.endsWith(QStringLiteral("password: ok\n")));
+    EXPECT_TRUE(run.Out.endsWith(QStringLiteral("password: ok\npayload: ok\nattachments: ok (0)\n")))
+        << run.Out.toStdString();
     run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, "pass word\n");
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(run.Out.endsWith(QStringLiteral("password: wrong\n")));
@@ -96,6 +101,69 @@ TEST_F(CliAccountTest, RefusalsAndTheirExitStatus) {
     }
     EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("New.pwd"))));
     EXPECT_EQ(kvtest::ReadAll(existing), QByteArray("not an account, but it is there"));
+}
+
+// --verify opens the records and the attachment store, whose damage and whose missing files are
+// each a line of their own and exit status 2.
+TEST_F(CliAccountTest, VerifyChecksTheAttachmentStore) {
+    const QByteArray id("\x05\xF0\x22", 3);
+    auto entry = [](const QByteArray& name, const QByteArray& key, const QByteArray& content) {
+        return name + kv::Mark() + key + kv::Mark() + kv::EscapeText(content);
+    };
+    const struct {
+        const char* Name;
+        QByteArray Store; // opened
+        QByteArray Value; // of the record's File field
+        int Status;
+        QString Last; // line of standard output
+    } cases[] = {
+        {"whole", entry("scan.pdf", id, "%PDF|#\r\n") + '\r' + entry("b.txt", "bbb", "b"),
+         kv::MakeAttachmentValue("scan.pdf", id), 0, QStringLiteral("attachments: ok (2)")},
+        {"damaged entry", entry("scan.pdf", id, "ok") + '\r' + "b.txt" + kv::Mark() + "bbb",
+         kv::MakeAttachmentValue("scan.pdf", id), 2,
+         QStringLiteral("attachments: entry 2: \"b.txt\" has no separator after its attachment id")},
+        {"missing file", entry("scan.pdf", id, "ok"), kv::MakeAttachmentValue("gone.pdf", id), 2,
+         QStringLiteral("attachments: \"Web/Bank\", field \"Scan\": the attached file \"gone.pdf\" is missing")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        kv::TKVTree tree;
+        const kv::TNodeId group = kvtest::AddTestGroup(tree, "Web", {{"Login", kv::ftLogin}, {"Scan", kv::ftFile}});
+        kv::TPasswordEntry record;
+        record.Kind = kv::nkRecord;
+        record.Name = "Bank";
+        record.Fields[1] = c.Value;
+        tree.InsertNode(group, 0, record);
+        kv::TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
+        tree.Attachments().SetHeld(
+            plugins.SealAndEncrypt("pw", kv::CompressText(c.Store), kv::kDefaultNoneMethod, false));
+        const QString file = kvtest::WriteCliAccount(FDir.path(), tree, kv::kDefaultNoneMethod);
+
+        const TRun run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, "pw\n");
+        EXPECT_EQ(run.Status, c.Status) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("password: ok\npayload: ok\n"))) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.endsWith(c.Last + QLatin1Char('\n'))) << run.Out.toStdString();
+        if (c.Status != 0) {
+            EXPECT_EQ(run.Err, QStringLiteral("korvex-cli: the attachment store is damaged\n"));
+        }
+    }
+
+    // Records whose own check value fails behind a seal that matches.
+    kv::TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
+    kv::TStorageEnvironment env;
+    env.Plugins = &plugins;
+    kv::TAccountFileContent content;
+    content.Password = "pw";
+    content.Payload = "DEADBEEF0000000";
+    content.Method = QString::fromLatin1(kv::kDefaultNoneMethod);
+    const QString file = File(QStringLiteral("Damaged.pwd"));
+    kv::WriteAccountFile(env, file, content, false);
+    const TRun run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, "pw\n");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(
+        run.Out.endsWith(QStringLiteral("password: ok\npayload: damaged: Error loading file. CRC check failed!\n")))
+        << run.Out.toStdString();
+    EXPECT_EQ(run.Err, QStringLiteral("korvex-cli: the account's records are damaged\n"));
 }
 
 TEST_F(CliAccountTest, ListsMethodsDefaultNoneFirst) {

@@ -263,15 +263,19 @@ TEST_F(AccountFileTest, SuccessfulSaveRemovesOnlyUnheldLeftoversOfThisAccount) {
     QDir dir(FDir.path());
     ASSERT_TRUE(dir.mkpath(QStringLiteral("Backup")));
     ASSERT_TRUE(dir.mkpath(QStringLiteral("Home.pwd.tmp-Dir123")));
-    const QStringList leftovers = {QStringLiteral("Home.pwd.tmp-Ab3xZ9"), QStringLiteral("Home.pwd.tmp-000000")};
+    // Killed backup copies leave theirs beside the backups.
+    const QStringList leftovers = {QStringLiteral("Home.pwd.tmp-Ab3xZ9"), QStringLiteral("Home.pwd.tmp-000000"),
+                                   QStringLiteral("Backup/Home (2026.12.16_09-00-00).~pwd.tmp-Cp1234")};
     const QStringList held = {QStringLiteral("Home.pwd.tmp-wLock1"), QStringLiteral("Home.pwd.tmp-rLock2")};
-    const QStringList others = {
+    QStringList others = {
         QStringLiteral("Home.pwd.tmp-Ab3xZ"),         QStringLiteral("Home.pwd.tmp-Ab3xZ99"),
         QStringLiteral("Home.pwd.tmp-Ab_xZ9"),        QStringLiteral("Home.pwd.tmp-Ab3x.9"),
         QStringLiteral("Work.pwd.tmp-Ab3xZ9"),        QStringLiteral("xHome.pwd.tmp-Ab3xZ9"),
         QStringLiteral("Home.ini.tmp-Ab3xZ9"),        QStringLiteral("home.pwd.tmp-Ab3xZ9"),
         QStringLiteral("Backup/Home.pwd.tmp-Ab3xZ9"),
     };
+    others << QStringLiteral("Backup/Work (2026.12.16_09-00-00).~pwd.tmp-Cp1234")
+           << QStringLiteral("Backup/Home (2026.12.16_09-00-00).~pwd.tmp-Cp12345");
     for (const QString& name : leftovers + held + others)
         kvtest::WriteAll(FDir.filePath(name), "partial account");
     // A link with a leftover's name is not a file a save made; neither it nor its target goes.
