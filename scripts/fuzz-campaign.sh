@@ -29,9 +29,13 @@ for name in "${targets[@]}"; do
         exit 1
     fi
     "$target" -merge=1 "$work/merged" "$work/found" >"$work/merge.log" 2>&1
-    rm -rf "$corpus"
-    mkdir -p "$corpus"
+    # Hand-made seeds keep their names (tests read some of them); what the fuzzer found is
+    # replaced by the minimised set, whose files are named by the SHA-1 of their content, so a
+    # found file equal to a seed is dropped.
+    find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex '.*/[0-9a-f]{40}' -delete
     cp "$work/merged/"* "$corpus/" 2>/dev/null || true
+    find "$corpus" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -print0 |
+        while IFS= read -r -d '' seed; do rm -f "$corpus/$(sha1sum "$seed" | cut -c1-40)"; done
     execs=$(grep -m1 "stat::number_of_executed_units" "$work/run.log" | awk '{print $2}')
     last=$(grep -E "^#[0-9]+" "$work/run.log" | tail -n 1)
     cov=$(sed -n 's/.*cov: \([0-9]*\).*/\1/p' <<<"$last")

@@ -395,14 +395,8 @@ public:
             entry.AutoFill.Mask.isEmpty())
             entry.AutoFill = FDefaultAutoFill;
 
-        // Trash mode ends at a group, and at a level-1 line without a trash path: the trash's
-        // own children always carry one, so such a line was written after the trash by mistake.
-        if (level == 0 || (level == 1 && entry.TrashPath.isEmpty()))
-            FTrashMode = false;
-        else if (!entry.TrashPath.isEmpty())
-            FTrashMode = true;
-
         if (level == 0) {
+            FTrashMode = false;
             if (FGroup != kNoNode)
                 FTree.AddTrash(FGroup, FTrashName);
             FGroup = FTree.InsertNode(kNoNode, -1, entry);
@@ -410,32 +404,11 @@ public:
             FTrashPlaced.clear();
             return;
         }
-        if (!FTrashMode) {
-            if (level > int(FOpen.size()))
-                Refuse("a level with no group or folder open above it");
-            const TNodeId parent = FOpen[size_t(level - 1)];
-            if (FTree.Kind(parent) == nkRecord)
-                Refuse("a child under a record");
-            const TNodeId id = FTree.InsertNode(parent, -1, entry);
-            FOpen.resize(size_t(level));
-            FOpen.push_back(id);
-            return;
-        }
-        if (FTrashPlaced.empty())
-            FTrashPlaced.push_back(FTree.AddTrash(FGroup, FTrashName));
-        for (auto it = FTrashPlaced.rbegin(); it != FTrashPlaced.rend(); ++it) {
-            if (FTree.Level(*it) != level - 1)
-                continue;
-            if (FTree.Kind(*it) == nkRecord)
-                Refuse("a child under a record");
-            // The trash's own children must carry a trash path, or the next save would write a
-            // line that no longer reads as trashed; an empty one means "directly in the group".
-            if (FTree.Kind(*it) == nkTrash && entry.TrashPath.isEmpty())
+        PlaceBelowGroup(level, !entry.TrashPath.isEmpty(), [&](TNodeId parent, bool intoTrash) {
+            if (intoTrash && entry.TrashPath.isEmpty())
                 entry.TrashPath = QByteArray(1, '\r');
-            FTrashPlaced.push_back(FTree.InsertNode(*it, -1, entry));
-            return;
-        }
-        // No fitting parent in the trash: the line is skipped.
+            return FTree.InsertNode(parent, -1, entry);
+        });
     }
 
     void Finish() {
@@ -515,9 +488,22 @@ private:
                               ? &FDefaultAutoFill
                               : &FLastAutoFill;
 
-        if (level == 1 && record.TrashPath.isEmpty())
+        PlaceBelowGroup(level, !record.TrashPath.isEmpty(), [&](TNodeId parent, bool intoTrash) {
+            if (intoTrash && record.TrashPath.isEmpty())
+                record.TrashPath = QByteArrayView("\r", 1);
+            return FTree.AppendRecord(parent, record);
+        });
+    }
+
+    // Places a folder or record line below its group, as the reader's steps describe:
+    // `insert(parent, intoTrash)` makes the node, `intoTrash` telling that the parent is the
+    // trash itself. Trash mode ends at a level-1 line without a trash path: the trash's own
+    // children always carry one, so such a line was written after the trash by mistake.
+    template <class Insert>
+    void PlaceBelowGroup(int level, bool hasTrashPath, Insert&& insert) {
+        if (level == 1 && !hasTrashPath)
             FTrashMode = false;
-        else if (!record.TrashPath.isEmpty())
+        else if (hasTrashPath)
             FTrashMode = true;
         if (!FTrashMode) {
             if (level > int(FOpen.size()))
@@ -525,7 +511,7 @@ private:
             const TNodeId parent = FOpen[size_t(level - 1)];
             if (FTree.Kind(parent) == nkRecord)
                 Refuse("a child under a record");
-            const TNodeId id = FTree.AppendRecord(parent, record);
+            const TNodeId id = insert(parent, false);
             FOpen.resize(size_t(level));
             FOpen.push_back(id);
             return;
@@ -537,11 +523,12 @@ private:
                 continue;
             if (FTree.Kind(*it) == nkRecord)
                 Refuse("a child under a record");
-            if (FTree.Kind(*it) == nkTrash && record.TrashPath.isEmpty())
-                record.TrashPath = QByteArrayView("\r", 1);
-            FTrashPlaced.push_back(FTree.AppendRecord(*it, record));
+            // The trash's own children must carry a trash path, or the next save would write a
+            // line that no longer reads as trashed; an empty one means "directly in the group".
+            FTrashPlaced.push_back(insert(*it, FTree.Kind(*it) == nkTrash));
             return;
         }
+        // No fitting parent in the trash: the line is skipped.
     }
 
     QByteArrayView FParts[kRecordParts];
