@@ -207,7 +207,10 @@ void DecodeDates(const QByteArray& block, double& lastChanged, std::uint16_t& ex
     const char* bytes = block.constData();
     const std::int32_t days = BigEndian(bytes, 4);
     const std::int32_t seconds = BigEndian(bytes + 4, 4);
-    lastChanged = double(days) + double(seconds) / 86400.0;
+    // A time of day beyond one day moves the date; kept within the days a block can hold, so
+    // that the next save can write it back.
+    lastChanged = std::clamp(double(days) + double(seconds) / 86400.0, double(std::numeric_limits<std::int32_t>::min()),
+                             double(std::numeric_limits<std::int32_t>::max()));
     expirePeriod = std::uint16_t(BigEndian(bytes + 8, 2) & 0xFFFF);
     expireDate = double(std::uint32_t(BigEndian(bytes + 10, 4)));
 }

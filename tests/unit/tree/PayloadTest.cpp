@@ -86,6 +86,12 @@ TEST(PayloadTest, DatesBlock) {
                 expireDate);
     EXPECT_EQ(expireDate, 4294967295.0) << "the expiry day reads unsigned";
     EXPECT_THROW(DecodeDates("short", lastChanged, period, expireDate), EPayloadError);
+
+    // Far too many seconds on the last day a block holds: the date stays writable.
+    const QByteArray farOut("\x7F\xFF\xFF\xFF\x7F\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00", 14);
+    DecodeDates(farOut, lastChanged, period, expireDate);
+    EXPECT_EQ(lastChanged, 2147483647.0);
+    EXPECT_EQ(EncodeDates(lastChanged, period, expireDate).left(8), QByteArray("\x7F\xFF\xFF\xFF\0\0\0\0", 8));
 }
 
 TEST(PayloadTest, AutoFillPart) {
