@@ -62,11 +62,24 @@ void TPackedTexts::Release() {
 bool TPackedTexts::Locate(int index, std::uint32_t& offset, std::uint32_t& size) const {
     if (index < 0)
         return false;
-    return Walk(index, [&](int, char* bytes, std::uint32_t length) {
-               offset = std::uint32_t(bytes - FBytes);
-               size = length;
-               return true;
-           }) >= 0;
+    std::uint32_t at = 0;
+    for (int i = 0;; ++i) {
+        if (at >= FSize)
+            return false;
+        std::uint32_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(FBytes[at++]);
+            length |= std::uint32_t(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        if (i == index) {
+            offset = at;
+            size = length;
+            return true;
+        }
+        at += length;
+    }
 }
 
 int TPackedTexts::Count() const {
