@@ -59,6 +59,8 @@ void TPackedTexts::Release() {
     FSize = 0;
 }
 
+// Its own loop rather than Walk: names and comments are looked up once per node in every Find,
+// and through Walk's callback Find over a large account took half as long again (measured).
 bool TPackedTexts::Locate(int index, std::uint32_t& offset, std::uint32_t& size) const {
     if (index < 0)
         return false;
