@@ -8,20 +8,44 @@ script again rather than editing the SVG files by hand.
 """
 import math
 import os
+import sys
 
 OUT = os.path.dirname(os.path.abspath(__file__))
-os.makedirs(OUT, exist_ok=True)
 
-# palette: mid-tone fills with darker outlines read on light and dark backgrounds
-PAPER, PAPER_S = "#f7f9fb", "#53616f"
-LINE = "#9aa8b6"
-BLUE, BLUE_L, BLUE_S = "#3d7fc9", "#6aa3e0", "#1f4f86"
-GOLD, GOLD_S = "#f2b01e", "#9a6b00"
-FOLD_B, FOLD_F, FOLD_S = "#e3a136", "#f6c453", "#a06a14"
-GREEN, GREEN_S = "#3aa655", "#1d6631"
-RED, RED_S = "#e0483e", "#962018"
-GREY, GREY_S = "#9aa6b2", "#4d5965"
-WHITE = "#ffffff"
+# Palettes: the built-in pictures, and the two skins shipped in skins/. Mid-tone fills with darker
+# outlines read on light and dark backgrounds; the dark skin turns that round (light outlines on
+# deeper fills) for dark surfaces. WALL_* colour the icon bar's left bar, BACK_* its content area.
+PALETTES = {
+    "builtin": dict(
+        PAPER="#f7f9fb", PAPER_S="#53616f", PAPER_FOLD="#dfe5eb", LINE="#9aa8b6",
+        BLUE="#3d7fc9", BLUE_L="#6aa3e0", BLUE_S="#1f4f86",
+        GOLD="#f2b01e", GOLD_S="#9a6b00",
+        FOLD_B="#e3a136", FOLD_F="#f6c453", FOLD_S="#a06a14",
+        GREEN="#3aa655", GREEN_S="#1d6631", RED="#e0483e", RED_S="#962018",
+        GREY="#9aa6b2", GREY_S="#4d5965", GREY_L="#b8c2cc", WHITE="#ffffff",
+        WALL_A="#2f6096", WALL_B="#234a75", BACK_A="#f4f7fb", BACK_B="#dfe7f0"),
+    "light": dict(
+        PAPER="#ffffff", PAPER_S="#4a5866", PAPER_FOLD="#e4f2f0", LINE="#8fc9c2",
+        BLUE="#17a398", BLUE_L="#6fd0c6", BLUE_S="#0b5f58",
+        GOLD="#ff8f5e", GOLD_S="#b0461c",
+        FOLD_B="#8f7fe0", FOLD_F="#c2b7f5", FOLD_S="#4f3fa6",
+        GREEN="#43b05c", GREEN_S="#1f6b30", RED="#ef5a6f", RED_S="#a3223a",
+        GREY="#a9b4bf", GREY_S="#56636f", GREY_L="#cdd5dc", WHITE="#ffffff",
+        WALL_A="#2aa198", WALL_B="#1b7a73", BACK_A="#fbfdfc", BACK_B="#e3f3f0"),
+    "dark": dict(
+        PAPER="#2e3744", PAPER_S="#d5deea", PAPER_FOLD="#465366", LINE="#8796a8",
+        BLUE="#3b6fb8", BLUE_L="#27446e", BLUE_S="#a9cbff",
+        GOLD="#e0a526", GOLD_S="#ffe29a",
+        FOLD_B="#b07a1c", FOLD_F="#d49a2c", FOLD_S="#ffd98a",
+        GREEN="#2f8f48", GREEN_S="#a8f0b8", RED="#c9403a", RED_S="#ffb3ad",
+        GREY="#5c6875", GREY_S="#d0d8e0", GREY_L="#7b8794", WHITE="#ffffff",
+        WALL_A="#1c2129", WALL_B="#12151b", BACK_A="#252b34", BACK_B="#181c22"),
+}
+
+def use_palette(name):
+    globals().update(PALETTES[name])
+
+use_palette("builtin")
 
 def svg(body, w=32, h=32, vb="0 0 32 32", extra=""):
     return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" viewBox="{vb}"{extra}>\n'
@@ -30,7 +54,7 @@ def svg(body, w=32, h=32, vb="0 0 32 32", extra=""):
 def doc(x=5.5, y=2.5, w=20, h=27, lines=True, fold=6.5):
     r = x + w; b = y + h
     s = (f'<path d="M{x} {y}H{r-fold}L{r} {y+fold}V{b}H{x}Z" fill="{PAPER}" stroke="{PAPER_S}" stroke-width="1.5" stroke-linejoin="round"/>\n'
-         f'<path d="M{r-fold} {y}V{y+fold}H{r}" fill="#dfe5eb" stroke="{PAPER_S}" stroke-width="1.5" stroke-linejoin="round"/>\n')
+         f'<path d="M{r-fold} {y}V{y+fold}H{r}" fill="{PAPER_FOLD}" stroke="{PAPER_S}" stroke-width="1.5" stroke-linejoin="round"/>\n')
     if lines:
         for ly in (y + 8.5, y + 12.5):
             s += f'<path d="M{x+3.5} {ly}H{r-4}" stroke="{LINE}" stroke-width="2" stroke-linecap="round"/>\n'
@@ -61,7 +85,7 @@ def trash():
     return (f'<path d="M8 10.5H24L22.5 28.5H9.5Z" fill="{GREY}" stroke="{GREY_S}" stroke-width="1.5" stroke-linejoin="round"/>\n'
             f'<path d="M12.5 14V25.5M16 14V25.5M19.5 14V25.5" stroke="{GREY_S}" stroke-width="1.5" stroke-linecap="round"/>\n'
             f'<rect x="12.5" y="3.5" width="7" height="3.5" rx="1" fill="none" stroke="{GREY_S}" stroke-width="1.5"/>\n'
-            f'<rect x="5.5" y="6.5" width="21" height="4" rx="1.2" fill="#b8c2cc" stroke="{GREY_S}" stroke-width="1.5"/>\n')
+            f'<rect x="5.5" y="6.5" width="21" height="4" rx="1.2" fill="{GREY_L}" stroke="{GREY_S}" stroke-width="1.5"/>\n')
 
 def badge_circle(fill, stroke, cx=24, cy=24, r=7):
     return f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{fill}" stroke="{stroke}" stroke-width="1.5"/>\n'
@@ -115,7 +139,7 @@ def magnifier():
             f'<path d="M8.5 11.5Q9.5 8.5 12.5 8" fill="none" stroke="{WHITE}" stroke-width="2" stroke-linecap="round"/>\n')
 
 def padlock():
-    return (outlined("M10.5 15V10.5A5.5 5.5 0 0 1 21.5 10.5V15", "#b8c2cc", GREY_S, 2.2, "butt")
+    return (outlined("M10.5 15V10.5A5.5 5.5 0 0 1 21.5 10.5V15", GREY_L, GREY_S, 2.2, "butt")
             +             f'<rect x="6" y="14" width="20" height="15" rx="2.5" fill="{GOLD}" stroke="{GOLD_S}" stroke-width="1.5"/>\n'
             f'<circle cx="16" cy="20" r="2.3" fill="{GOLD_S}"/><rect x="15" y="21" width="2" height="4.5" rx="1" fill="{GOLD_S}"/>\n')
 
@@ -130,7 +154,7 @@ def arrow():
 
 def paperclip():
     return ('<g transform="rotate(35 16 16)">\n'
-            + outlined("M20 9V22A5 5 0 0 1 10 22V8A3.5 3.5 0 0 1 17 8V21A1.5 1.5 0 0 1 14 21V10", "#b8c2cc", GREY_S, 2) +
+            + outlined("M20 9V22A5 5 0 0 1 10 22V8A3.5 3.5 0 0 1 17 8V21A1.5 1.5 0 0 1 14 21V10", GREY_L, GREY_S, 2) +
             '</g>\n')
 
 def globe():
@@ -201,50 +225,6 @@ def outlined(d, colour, outline, width, cap="round"):
 def small(body, scale=0.55, dx=14, dy=14):
     return f'<g transform="translate({dx} {dy}) scale({scale})">\n{body}</g>\n'
 
-icons = {
-    "frmmain_tvwmain_group": group(),
-    "frmmain_tvwmain_folder": folder(),
-    "frmmain_tvwmain_record": record(),
-    "frmmain_tvwmain_expiredrecord": record() + clock_badge(),
-    "frmmain_tvwmain_bookmarkedrecord": record() + star(),
-    "frmmain_lvwmain_arrow": arrow(),
-    "frmmain_tvwmain_recycle": trash(),
-    "frmmain_tbrmain_btnadd": record() + plus_badge(),
-    "frmmain_tbrmain_btnedit": doc() + pencil(),
-    "frmmain_tbrmain_btndelete": record() + x_badge(),
-    "frmmain_tbrmain_btncopy": copy_docs(),
-    "frmmain_tbrmain_btnautofill": autofill(),
-    "frmmain_tbrmain_btnpassgen": die(),
-    "frmmain_tbrmain_btnsearch": magnifier(),
-    "frmmain_tbrmain_btnlock": padlock(),
-    "frmmain_tbrmain_btnlogoff": logoff(),
-    "frmlogin_biometric": fingerprint(),
-}
-bitmaps = {
-    "frmeditrecord_spdattachfile": paperclip(),
-    "frmeditrecord_spddeleteattachment": paperclip() + x_badge(),
-    "frmeditrecord_spdbrowse": open_folder(),
-    "frmeditrecord_spdgeneratepassword": die(),
-    "frmeditrecord_spdgeturl": globe(),
-    "frmeditrecord_spdinsertmacro": macro(),
-    "frmpassgen_tool_copy": copy_docs(),
-    "frmpassgen_tool_delete": big_x(),
-    "frmpassgen_tool_newfolder": folder() + plus_badge(),
-    "frmpassgen_tool_save": floppy(),
-    "frmpassgen_tool_savefolderrecord": folder() + floppy(17, 16, 14),
-    "frmpassgen_tool_saverootrecord": record() + floppy(17, 16, 14),
-    "frmlogin_virtualkeyboard": keyboard(),
-}
-dummy = {
-    "frmmain_dummy_autofill": autofill(),
-    "frmmain_dummy_edit": doc() + pencil(),
-    "frmmain_dummy_add": record() + plus_badge(),
-    "frmmain_dummy_delete": record() + x_badge(),
-    "frmmain_dummy_switchmode": switch_mode(),
-    "frmmain_dummy_options": gear(),
-    "frmmain_dummy_logoff": logoff(),
-}
-
 def gradient(w, h, c0, c1, horizontal, extra=""):
     x2, y2 = ("1", "0") if horizontal else ("0", "1")
     return svg(f'<defs><linearGradient id="g" x1="0" y1="0" x2="{x2}" y2="{y2}">'
@@ -252,20 +232,77 @@ def gradient(w, h, c0, c1, horizontal, extra=""):
                f'<rect width="{w}" height="{h}" fill="url(#g)"/>\n' + extra,
                w, h, f"0 0 {w} {h}", ' preserveAspectRatio="none"')
 
-walls = {
-    "frmmain_dummy_leftbar": gradient(64, 256, "#2f6096", "#234a75", True),
-    "frmmain_dummy_leftbar_bottomfiller": gradient(64, 16, "#2f6096", "#234a75", True),
-    "frmmain_dummy_leftbar_bottom": gradient(64, 64, "#2f6096", "#234a75", True,
-        '<g opacity="0.25" transform="translate(16 16)">' + padlock().replace(GOLD, "#ffffff").replace(GOLD_S, "#ffffff").replace(GREY_S, "#ffffff") + '</g>\n'),
-    "frmmain_dummy_background": gradient(256, 256, "#f4f7fb", "#dfe7f0", False),
-}
+def write_all(out):
+    icons = {
+        "frmmain_tvwmain_group": group(),
+        "frmmain_tvwmain_folder": folder(),
+        "frmmain_tvwmain_record": record(),
+        "frmmain_tvwmain_expiredrecord": record() + clock_badge(),
+        "frmmain_tvwmain_bookmarkedrecord": record() + star(),
+        "frmmain_lvwmain_arrow": arrow(),
+        "frmmain_tvwmain_recycle": trash(),
+        "frmmain_tbrmain_btnadd": record() + plus_badge(),
+        "frmmain_tbrmain_btnedit": doc() + pencil(),
+        "frmmain_tbrmain_btndelete": record() + x_badge(),
+        "frmmain_tbrmain_btncopy": copy_docs(),
+        "frmmain_tbrmain_btnautofill": autofill(),
+        "frmmain_tbrmain_btnpassgen": die(),
+        "frmmain_tbrmain_btnsearch": magnifier(),
+        "frmmain_tbrmain_btnlock": padlock(),
+        "frmmain_tbrmain_btnlogoff": logoff(),
+        "frmlogin_biometric": fingerprint(),
+    }
+    bitmaps = {
+        "frmeditrecord_spdattachfile": paperclip(),
+        "frmeditrecord_spddeleteattachment": paperclip() + x_badge(),
+        "frmeditrecord_spdbrowse": open_folder(),
+        "frmeditrecord_spdgeneratepassword": die(),
+        "frmeditrecord_spdgeturl": globe(),
+        "frmeditrecord_spdinsertmacro": macro(),
+        "frmpassgen_tool_copy": copy_docs(),
+        "frmpassgen_tool_delete": big_x(),
+        "frmpassgen_tool_newfolder": folder() + plus_badge(),
+        "frmpassgen_tool_save": floppy(),
+        "frmpassgen_tool_savefolderrecord": folder() + floppy(17, 16, 14),
+        "frmpassgen_tool_saverootrecord": record() + floppy(17, 16, 14),
+        "frmlogin_virtualkeyboard": keyboard(),
+    }
+    dummy = {
+        "frmmain_dummy_autofill": autofill(),
+        "frmmain_dummy_edit": doc() + pencil(),
+        "frmmain_dummy_add": record() + plus_badge(),
+        "frmmain_dummy_delete": record() + x_badge(),
+        "frmmain_dummy_switchmode": switch_mode(),
+        "frmmain_dummy_options": gear(),
+        "frmmain_dummy_logoff": logoff(),
+    }
 
-for n, b in icons.items():
-    open(f"{OUT}/{n}.svg", "w").write(svg(b))
-for n, b in bitmaps.items():
-    open(f"{OUT}/{n}.svg", "w").write(svg(b, 16, 16))
-for n, b in dummy.items():
-    open(f"{OUT}/{n}.svg", "w").write(svg(b, 48, 48))
-for n, b in walls.items():
-    open(f"{OUT}/{n}.svg", "w").write(b)
-print(len(icons) + len(bitmaps) + len(dummy) + len(walls), "pictures written to", OUT)
+    walls = {
+        "frmmain_dummy_leftbar": gradient(64, 256, WALL_A, WALL_B, True),
+        "frmmain_dummy_leftbar_bottomfiller": gradient(64, 16, WALL_A, WALL_B, True),
+        "frmmain_dummy_leftbar_bottom": gradient(64, 64, WALL_A, WALL_B, True,
+            '<g opacity="0.25" transform="translate(16 16)">' + padlock().replace(GOLD, "#ffffff").replace(GOLD_S, "#ffffff").replace(GREY_S, "#ffffff") + '</g>\n'),
+        "frmmain_dummy_background": gradient(256, 256, BACK_A, BACK_B, False),
+    }
+
+    for n, b in icons.items():
+        open(f"{out}/{n}.svg", "w").write(svg(b))
+    for n, b in bitmaps.items():
+        open(f"{out}/{n}.svg", "w").write(svg(b, 16, 16))
+    for n, b in dummy.items():
+        open(f"{out}/{n}.svg", "w").write(svg(b, 48, 48))
+    for n, b in walls.items():
+        open(f"{out}/{n}.svg", "w").write(b)
+    return len(icons) + len(bitmaps) + len(dummy) + len(walls)
+
+
+# With no argument: the built-in pictures beside this script. With "--skins": the pictures of the
+# shipped skins under resources/skins/<Name>/, which the build packs into skin archives.
+if len(sys.argv) > 1 and sys.argv[1] == "--skins":
+    for name, skin in (("light", "Light"), ("dark", "Dark")):
+        use_palette(name)
+        out = os.path.join(OUT, "..", "skins", skin)
+        os.makedirs(out, exist_ok=True)
+        print(write_all(out), "pictures written to", os.path.normpath(out))
+else:
+    print(write_all(OUT), "pictures written to", OUT)

@@ -73,7 +73,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actClearClipboard", "&Clear clipboard", kNoHotKey, "", true},
     {"actGlobalOptions", "&Global options...", kNoHotKey, "", true},
     {"actAccountSettings", "&Account settings...", lhkAccountSettings, "", true},
-    {"actChooseSkin", "Choose &skin...", kNoHotKey, "", false},
+    {"actChooseSkin", "Choose &skin...", kNoHotKey, "", true},
     {"actShowChangeLanguaheDlg", "&Language", kNoHotKey, "", true},
     {"actUpdateAutoLoginPassword", "&Update the automatic log-on password", kNoHotKey, "", true},
     {"actUpdateBiometricPassword", "Update the &biometric password", kNoHotKey, "", false},

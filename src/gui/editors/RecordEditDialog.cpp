@@ -7,6 +7,7 @@
 #include "gui/editors/EditorContext.h"
 #include "gui/editors/EditorWidgets.h"
 #include "gui/passgen/PassGenWindow.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/widgets/TranslateForm.h"
@@ -170,6 +171,7 @@ QWidget* TfrmEditRecord::BuildRecordPage() {
 
 QToolButton* TfrmEditRecord::MacroButton(QWidget* parent, QLineEdit* edit) {
     QToolButton* button = SmallButton(parent, QStringLiteral("btnMacro"), QStringLiteral("%"), Text("strMacroHint"));
+    SetSkinPicture(button, QStringLiteral("frmEditRecord_spdInsertMacro"));
     auto* menu = new QMenu(button);
     QStringList macros{QStringLiteral("%Record Name%")};
     for (int i = 0; i < kMaxFields && !FSetup.FieldNames[size_t(i)].isEmpty(); ++i)
@@ -202,9 +204,11 @@ void TfrmEditRecord::AddFieldRow(QWidget* page, QGridLayout* grid, int index) {
         TStealthEdit* edit = row.Password;
         QToolButton* keyboard = SmallButton(page, QStringLiteral("btnShowVirtualKB"), QStringLiteral("\u2328"),
                                             GlobalText("strbtnShowVirtualKBHint"));
+        SetSkinPicture(keyboard, QStringLiteral("frmLogin_VirtualKeyboard"));
         connect(keyboard, &QToolButton::clicked, this, [this, edit]() { ShowKeyboard(edit); });
         QToolButton* generate = SmallButton(page, QStringLiteral("btnGeneratePassword"), QStringLiteral("\u2699"),
                                             Text("strGeneratorHint"));
+        SetSkinPicture(generate, QStringLiteral("frmEditRecord_spdGeneratePassword"));
         connect(generate, &QToolButton::clicked, this, [this, edit]() { GeneratePassword(edit); });
         row.Buttons = {keyboard, generate};
         break;
@@ -214,6 +218,7 @@ void TfrmEditRecord::AddFieldRow(QWidget* page, QGridLayout* grid, int index) {
         QLineEdit* edit = row.Edit;
         QToolButton* browser =
             SmallButton(page, QStringLiteral("btnBrowserUrl"), QStringLiteral("\u21e9"), Text("strBrowserUrlHint"));
+        SetSkinPicture(browser, QStringLiteral("frmEditRecord_spdGetURL"));
         connect(browser, &QToolButton::clicked, this, [this, edit]() { TakeBrowserUrl(edit); });
         row.Buttons = {browser, MacroButton(page, edit)};
         break;
@@ -223,6 +228,7 @@ void TfrmEditRecord::AddFieldRow(QWidget* page, QGridLayout* grid, int index) {
         QLineEdit* edit = row.Edit;
         QToolButton* choose =
             SmallButton(page, QStringLiteral("btnChoosePath"), QStringLiteral("..."), Text("strChoosePathHint"));
+        SetSkinPicture(choose, QStringLiteral("frmEditRecord_spdBrowse"));
         connect(choose, &QToolButton::clicked, this, [this, edit]() { ChooseCommandLine(edit); });
         row.Buttons = {choose, MacroButton(page, edit)};
         break;
@@ -243,6 +249,8 @@ void TfrmEditRecord::AddFieldRow(QWidget* page, QGridLayout* grid, int index) {
             SmallButton(page, QStringLiteral("btnExtractFile"), QStringLiteral("\u2913"), Text("strExtractFileHint"));
         QToolButton* remove =
             SmallButton(page, QStringLiteral("btnRemoveFile"), QStringLiteral("\u2715"), Text("strRemoveFileHint"));
+        SetSkinPicture(attach, QStringLiteral("frmEditRecord_spdAttachFile"));
+        SetSkinPicture(remove, QStringLiteral("frmEditRecord_spdDeleteAttachment"));
         connect(attach, &QToolButton::clicked, this, [this, index]() { AttachFileTo(index); });
         connect(extract, &QToolButton::clicked, this, [this, index]() { ExtractFileOf(index); });
         connect(remove, &QToolButton::clicked, this, [this, index]() { RemoveFileOf(index); });

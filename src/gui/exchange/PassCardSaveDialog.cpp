@@ -6,6 +6,7 @@
 #include "core/storage/PluginHost.h"
 #include "core/storage/StrongMethod.h"
 #include "core/util/SecureMemory.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/PluginChooser.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/QXFileDialogs.h"
@@ -54,9 +55,11 @@ TfrmSavePasscard::TfrmSavePasscard(const TSetup& setup, QWidget* parent) : QDial
     edtPassword = Named(new TStealthEdit(password), "edtPassword");
     btnKeyboard = Named(new QToolButton(password), "btnKeyboard");
     btnKeyboard->setText(QStringLiteral("\u2328"));
+    SetSkinPicture(btnKeyboard, QStringLiteral("frmLogin_VirtualKeyboard"));
     btnKeyboard->setToolTip(Text("strKeyboardHint"));
     btnGenerator = Named(new QToolButton(password), "btnGenerator");
     btnGenerator->setText(QStringLiteral("\u2699"));
+    SetSkinPicture(btnGenerator, QStringLiteral("frmEditRecord_spdGeneratePassword"));
     btnGenerator->setToolTip(Text("strGeneratorHint"));
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addSpacing(20);

@@ -1,5 +1,6 @@
 #include "gui/login/LoginDialog.h"
 
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXFileDialogs.h"
 #include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
@@ -133,6 +134,7 @@ void TfrmLogin::BuildControls() {
     FKeyboardButton = Named(new QToolButton(FGroup), "btnShowVirtualKB");
     FKeyboardButton->setText(QStringLiteral("\u2328"));
     FKeyboardButton->setAutoRaise(true);
+    SetSkinPicture(FKeyboardButton, QStringLiteral("frmLogin_VirtualKeyboard"));
     grid->addWidget(accountLabel, 0, 0);
     grid->addWidget(FAccountBox, 0, 1);
     grid->addWidget(FHintButton, 0, 2);

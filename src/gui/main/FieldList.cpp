@@ -2,6 +2,7 @@
 
 #include "core/settings/Language.h"
 #include "core/tree/RecordModel.h"
+#include "gui/skins/SkinLoader.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -53,6 +54,12 @@ TFieldList::TFieldList(QWidget* parent) : QTreeWidget(parent) {
     setColumnWidth(0, 150);
 }
 
+void TFieldList::LoadPictures() {
+    const QIcon arrow = TreeIcons().value(5);
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        topLevelItem(i)->setIcon(0, arrow);
+}
+
 void TFieldList::Fill(const QList<TFieldRow>& rows) {
     const TFieldRow* previous = SelectedRow();
     const bool hadSelection = previous != nullptr;
@@ -64,6 +71,7 @@ void TFieldList::Fill(const QList<TFieldRow>& rows) {
         auto* item = new QTreeWidgetItem(this);
         item->setText(0, row.Caption);
         item->setText(1, row.Shown);
+        item->setIcon(0, TreeIcons().value(5));
     }
     if (FRows.isEmpty())
         return;

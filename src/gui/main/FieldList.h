@@ -34,6 +34,8 @@ public:
     // Refills the rows. The row that was selected stays selected when it still exists
     // (otherwise the last row); with no previous selection the first row is selected.
     void Fill(const QList<TFieldRow>& rows);
+    // The rows' arrow picture from the skin.
+    void LoadPictures();
     void Clear();
     // The selected row, or null.
     const TFieldRow* SelectedRow() const;

@@ -2,7 +2,7 @@
 
 #include "core/settings/Language.h"
 #include "gui/main/MainActions.h"
-#include "gui/widgets/BuiltInPictures.h"
+#include "gui/skins/SkinLoader.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kButtonSize = 48;
 constexpr int kIconSize = 32;
+constexpr int kWallpaperHeight = 2048;
 
 } // namespace
 
@@ -28,11 +29,9 @@ TIconBarPage::TIconBarPage(TMainActions& actions, QWidget* parent) : QWidget(par
     layout->setSpacing(0);
 
     auto* bar = new QWidget(this);
+    FBar = bar;
     bar->setObjectName(QStringLiteral("pnlDummyLeftBar"));
     bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setBrush(QPalette::Window, BuiltInBitmap(QStringLiteral("FRMMAIN_DUMMY_LEFTBAR"), QSize(64, 512)));
-    bar->setPalette(palette);
     auto* barLayout = new QVBoxLayout(bar);
     barLayout->setContentsMargins(6, 6, 6, 6);
     QToolButton* autoFill = Button("spdDummyAutofill", "FRMMAIN_DUMMY_AUTOFILL");
@@ -83,13 +82,37 @@ TIconBarPage::TIconBarPage(TMainActions& actions, QWidget* parent) : QWidget(par
                 [button = button, action = action] { button->setEnabled(action->isEnabled()); });
     }
     Translate();
+    LoadPictures();
+}
+
+void TIconBarPage::LoadPictures() {
+    QPalette palette = FBar->palette();
+    palette.setBrush(QPalette::Window, LoadSkinBitmap(QStringLiteral("FRMMAIN_DUMMY_LEFTBAR"), QSize(64, 512)));
+    FBar->setPalette(palette);
+    // The content area's wallpaper, stretched so that a gradient shows no seam, and captions
+    // that read on it.
+    const QPixmap background = LoadSkinBitmap(QStringLiteral("FRMMAIN_DUMMY_BACKGROUND"));
+    QPalette listPalette = lvwDummy->palette();
+    if (!background.isNull()) {
+        listPalette.setBrush(QPalette::Base, background.scaled(QSize(background.width(), kWallpaperHeight),
+                                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const QColor average =
+            background.toImage().scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(0, 0);
+        listPalette.setColor(QPalette::Text, average.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black));
+    }
+    lvwDummy->setPalette(listPalette);
+    for (QToolButton* button : FButtons)
+        button->setIcon(QIcon(LoadSkinBitmap(button->property("skinPicture").toString())));
+    const QIcon record = TreeIcons().value(2);
+    for (int i = 0; i < lvwDummy->count(); ++i)
+        lvwDummy->item(i)->setIcon(record);
 }
 
 QToolButton* TIconBarPage::Button(const char* name, const char* picture) {
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
     button->setAutoRaise(true);
-    button->setIcon(BuiltInIcon(QLatin1String(picture)));
+    button->setProperty("skinPicture", QLatin1String(picture));
     button->setIconSize(QSize(kIconSize, kIconSize));
     button->setFixedSize(kButtonSize, kButtonSize);
     FButtons << button;
@@ -99,7 +122,7 @@ QToolButton* TIconBarPage::Button(const char* name, const char* picture) {
 void TIconBarPage::SetEntries(const QList<TIconBarEntry>& entries) {
     FEntries = entries;
     lvwDummy->clear();
-    const QIcon icon = BuiltInIcon(QStringLiteral("frmMain_tvwMain_Record"));
+    const QIcon icon = TreeIcons().value(2);
     for (int i = 0; i < entries.size(); ++i) {
         auto* item = new QListWidgetItem(icon, entries[i].Caption, lvwDummy);
         item->setData(Qt::UserRole, i);

@@ -35,6 +35,8 @@ public:
     bool ListHasFocusAndSelection() const;
     // Hints after a language change.
     void Translate();
+    // The wallpapers and the buttons' pictures from the skin (at log-on and on the apply-skin message).
+    void LoadPictures();
 
     // Double click, Enter or the auto-fill button on an icon.
     std::function<void(const TIconBarEntry&)> OnAutoFill;
@@ -51,6 +53,7 @@ private:
 
     QList<TIconBarEntry> FEntries;
     QList<QToolButton*> FButtons;
+    QWidget* FBar = nullptr;
 };
 
 } // namespace kv

@@ -3,6 +3,7 @@
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
 #include "gui/main/MainActions.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/BuiltInPictures.h"
 
 #include <QAction>
@@ -55,11 +56,23 @@ TMainToolbar::TMainToolbar(TMainActions& actions, QWidget* parent) : QToolBar(pa
 QToolButton* TMainToolbar::AddButton(QAction* action, const char* picture, const char* name) {
     // The command's icon is the toolbar's picture; menus show it too.
     action->setIcon(BuiltInIcon(QLatin1String(picture)));
+    action->setProperty("skinPicture", QLatin1String(picture));
+    FPictureActions << action;
     addAction(action);
     auto* button = qobject_cast<QToolButton*>(widgetForAction(action));
     button->setObjectName(QLatin1String(name));
     FButtons << button;
     return button;
+}
+
+void TMainToolbar::LoadPictures() {
+    QStringList names;
+    for (const QAction* action : FPictureActions)
+        names << action->property("skinPicture").toString();
+    // Qt greys a disabled button's picture itself, so the skin's disabled pictures are not needed.
+    const QList<QIcon> icons = LoadSkinIcons(names, QSize(kIconSize, kIconSize));
+    for (int i = 0; i < FPictureActions.size(); ++i)
+        FPictureActions[i]->setIcon(icons.value(i));
 }
 
 void TMainToolbar::UpdateAddButton() {

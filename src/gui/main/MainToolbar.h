@@ -24,6 +24,8 @@ public:
     void UpdateAddButton();
     // The captions after a language change: the add button's own caption and hint.
     void Translate();
+    // The buttons' pictures from the skin (at log-on and on the apply-skin message).
+    void LoadPictures();
 
 private:
     QToolButton* AddButton(QAction* action, const char* picture, const char* name);
@@ -31,6 +33,7 @@ private:
     TMainActions& FActions;
     QAction* FAdd;
     QList<QToolButton*> FButtons;
+    QList<QAction*> FPictureActions; // in the order of the toolbar's picture list
 };
 
 } // namespace kv

@@ -368,6 +368,7 @@ void TfrmMain::FinishEditor(const TTreeResult& result) {
 
 bool TfrmMain::LoadTree(QString* error) {
     setWindowTitle(QXDialogs::ApplicationTitle() + QStringLiteral(" - ") + FContext.Account.Name());
+    UseAccountSkin();
     const bool loaded = FSession->Load(error);
     ClearControls();
     if (loaded) {

@@ -102,6 +102,8 @@ public:
     void ToggleView(TMainCommand command);
     // The language menu's choice: the language of this account from now on.
     void ChooseLanguage(const QString& file);
+    // "Choose skin...": the dialog, then the new pictures in every open form.
+    void ChooseSkinCommand();
     // The session was opened from the backup viewer: read-only for good.
     void SetFromBackupViewer(bool fromBackupViewer) override;
     // "Add record from template...": the template dialog, then ApplyTemplateFile.
@@ -126,6 +128,10 @@ private:
     void SaveOptions();
     void OpenQuickSearch(const QString& initialText);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    // The open account's skin for every form, and this window's pictures from it.
+    void UseAccountSkin();
+    void LoadSkinPictures();
     // Makes operations for the current tree and shows it.
     void InstallTree();
     // The group and record editors on the focused item.

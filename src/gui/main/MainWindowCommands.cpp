@@ -7,6 +7,7 @@
 #include "core/commands/MainCommands.h"
 #include "core/commands/ViewToggles.h"
 #include "core/settings/Language.h"
+#include "core/skins/Skins.h"
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/tree/Payload.h"
@@ -19,6 +20,8 @@
 #include "gui/main/HelpCommands.h"
 #include "gui/main/IconBarPage.h"
 #include "gui/main/LanguageMenu.h"
+#include "gui/skins/ChangeSkinDialog.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/main/MainActions.h"
 #include "gui/main/MainToolbar.h"
 #include "gui/main/QtClipboard.h"
@@ -92,6 +95,7 @@ void TfrmMain::ConnectCommands() {
         });
     });
     on(mcAddRecord, [this] { Later(this, [this] { AddRecord(); }); });
+    on(mcChooseSkin, [this] { Later(this, [this] { ChooseSkinCommand(); }); });
     on(mcExportAndPrintWizard, [this] {
         Later(this, [this] {
             // Everything is written in the clear: the account may ask for its password first.
@@ -371,6 +375,41 @@ void TfrmMain::ChooseLanguage(const QString& file) {
     BroadcastLanguageChange(this);
     // Translates this window, rebuilds the bookmark menus and redraws the tree.
     ApplyViewOptions();
+}
+
+void TfrmMain::ChooseSkinCommand() {
+    if (!FSession || FSession->IsLocked() || FContext.Options.ReadOnly)
+        return;
+    if (!ChooseSkin(
+            FContext.Options, SkinsFolderOf(FContext.Folders.Resources), &FContext.Platform, [this] { SaveOptions(); },
+            this))
+        return;
+    // Every open form takes the new pictures, one after the other.
+    FToolbar->setEnabled(false);
+    BroadcastApplySkin();
+    FToolbar->setEnabled(true);
+}
+
+void TfrmMain::UseAccountSkin() {
+    SetSkinSource({SkinsFolderOf(FContext.Folders.Resources), [this] { return FContext.Options.GraphicsFileName; },
+                   [this](const QString& fileName) {
+                       FContext.Options.GraphicsFileName = fileName;
+                       SaveOptions();
+                   }});
+    LoadSkinPictures();
+}
+
+void TfrmMain::LoadSkinPictures() {
+    FToolbar->LoadPictures();
+    FIconBar->LoadPictures();
+    FFields->LoadPictures();
+    FView->viewport()->update();
+}
+
+bool TfrmMain::event(QEvent* event) {
+    if (event->type() == ApplySkinEventType())
+        LoadSkinPictures();
+    return QMainWindow::event(event);
 }
 
 bool TfrmMain::RunAccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey) {

@@ -5,6 +5,7 @@
 #include "core/settings/Language.h"
 #include "gui/passgen/GeneratingListThread.h"
 #include "gui/passgen/PassGenClipboard.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/TranslateForm.h"
 
@@ -33,6 +34,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -105,17 +107,25 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     tvwCategories->setEditTriggers(QAbstractItemView::NoEditTriggers);
     treeLayout->addWidget(tvwCategories, 1);
     auto* treeButtons = new QGridLayout;
-    const auto treeButton = [&](const char* name, const QString& text, int row, int column, auto slot) {
+    const auto treeButton = [&](const char* name, const QString& text, int row, int column, auto slot,
+                                const char* picture = nullptr) {
         auto* button = Named(new QPushButton(text, treeBox), name);
+        if (picture)
+            SetSkinPicture(button, QLatin1String(picture));
         connect(button, &QPushButton::clicked, this, slot);
         treeButtons->addWidget(button, row, column);
         return button;
     };
-    treeButton("btnNewFolder", QStringLiteral("New folder"), 0, 0, &TfrmPassGen::NewFolder);
-    treeButton("btnSaveRecord", QStringLiteral("Save"), 0, 1, &TfrmPassGen::SaveRecord);
-    treeButton("btnCreateRootRecord", QStringLiteral("Create root entry"), 1, 0, [this] { CreateRecord(false); });
-    treeButton("btnCreateInFolder", QStringLiteral("Create in folder"), 1, 1, [this] { CreateRecord(true); });
-    treeButton("btnDelete", QStringLiteral("Delete"), 2, 0, &TfrmPassGen::DeleteNode);
+    treeButton("btnNewFolder", QStringLiteral("New folder"), 0, 0, &TfrmPassGen::NewFolder,
+               "FRMPASSGEN_TOOL_NEWFOLDER");
+    treeButton("btnSaveRecord", QStringLiteral("Save"), 0, 1, &TfrmPassGen::SaveRecord, "FRMPASSGEN_TOOL_SAVE");
+    treeButton(
+        "btnCreateRootRecord", QStringLiteral("Create root entry"), 1, 0, [this] { CreateRecord(false); },
+        "FRMPASSGEN_TOOL_SAVEROOTRECORD");
+    treeButton(
+        "btnCreateInFolder", QStringLiteral("Create in folder"), 1, 1, [this] { CreateRecord(true); },
+        "FRMPASSGEN_TOOL_SAVEFOLDERRECORD");
+    treeButton("btnDelete", QStringLiteral("Delete"), 2, 0, &TfrmPassGen::DeleteNode, "FRMPASSGEN_TOOL_DELETE");
     treeButton("btnRename", QStringLiteral("Rename"), 2, 1, &TfrmPassGen::RenameNode);
     treeLayout->addLayout(treeButtons);
 
@@ -149,6 +159,7 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     spdCopy = Named(new QToolButton(right), "spdCopy");
     spdCopy->setText(QStringLiteral("Copy"));
     spdCopy->setToolTip(QStringLiteral("Copy to clipboard"));
+    SetSkinPicture(spdCopy, QStringLiteral("FRMPASSGEN_TOOL_COPY"));
     one->addWidget(cboPass, 1);
     one->addWidget(spdCopy);
     one->addWidget(btnGenerate);
@@ -196,6 +207,7 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
         ini.Load(FFile->Path());
     if (!FTree.Load(ini))
         StoreTree();
+    LoadPictures();
     FillTree();
     ApplySettings(TPassGenSettings());
     UpdateListMenu();
@@ -767,6 +779,26 @@ void TfrmPassGen::RemoveDictionary() {
 
 // ---- Category tree -------------------------------------------------------------------------
 
+QIcon TfrmPassGen::CategoryIcon(const QTreeWidgetItem* item) const {
+    // The generator's list: record 0, folder 1, group 2; a top-level folder shows as a group.
+    const TPassGenNode& node = FTree.Node(item->data(0, kIndexRole).toInt());
+    return FPictures.value(node.IsEntry() ? 0 : (item->parent() ? 1 : 2));
+}
+
+void TfrmPassGen::LoadPictures() {
+    FPictures = LoadSkinIcons({QStringLiteral("FRMMAIN_TVWMAIN_RECORD"), QStringLiteral("FRMMAIN_TVWMAIN_FOLDER"),
+                               QStringLiteral("FRMMAIN_TVWMAIN_GROUP")},
+                              QSize(16, 16));
+    for (QTreeWidgetItemIterator it(tvwCategories); *it; ++it)
+        (*it)->setIcon(0, CategoryIcon(*it));
+}
+
+bool TfrmPassGen::event(QEvent* event) {
+    if (event->type() == ApplySkinEventType())
+        LoadPictures();
+    return QDialog::event(event);
+}
+
 void TfrmPassGen::FillTree() {
     FFilling = true;
     tvwCategories->clear();
@@ -776,12 +808,9 @@ void TfrmPassGen::FillTree() {
             auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvwCategories);
             item->setText(0, node.Name);
             item->setData(0, kIndexRole, index);
-            if (!node.IsEntry()) {
-                item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+            item->setIcon(0, CategoryIcon(item));
+            if (!node.IsEntry())
                 add(item, node.ItemId);
-            } else {
-                item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-            }
         }
     };
     add(nullptr, -1);

@@ -6,6 +6,8 @@
 #include "core/tools/ProportionBalance.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QList>
 #include <QPointer>
 
 #include <functional>
@@ -23,6 +25,7 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
+class QTreeWidgetItem;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -83,6 +86,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void BuildRandomPage(QWidget* page);
@@ -91,6 +95,9 @@ private:
     void BuildKeywordPage(QWidget* page);
     void BuildList(QWidget* box);
     void FillTree();
+    // The category tree's and the tool buttons' pictures from the skin.
+    void LoadPictures();
+    QIcon CategoryIcon(const QTreeWidgetItem* item) const;
     void StoreTree();
     void NodeSelected();
     void BarMoved(TProportionBalance::TBar bar, int value);
@@ -160,6 +167,7 @@ private:
     QComboBox* cboPass;
     QPushButton* btnGenerate;
     QToolButton* spdCopy;
+    QList<QIcon> FPictures; // record, folder, group
     QSpinBox* spnCount;
     QPushButton* btnStart;
     QProgressBar* pbProgress;

@@ -2,6 +2,7 @@
 
 #include "core/settings/Language.h"
 #include "core/tools/PasswordAnalyzer.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/TranslateForm.h"
 
 #include <QApplication>
@@ -92,12 +93,20 @@ void TfrmPasswordAnalyzer::Fill() {
     SetHeadings();
     lvwPasswords->clear();
     const QString bits = GetText(kSection, QStringLiteral("strBits"));
+    // The analyzer's picture list: group, folder, record, bookmarked record, arrow, biometric.
+    const QList<QIcon> icons =
+        LoadSkinIcons({QStringLiteral("frmMain_tvwMain_Group"), QStringLiteral("frmMain_tvwMain_Folder"),
+                       QStringLiteral("frmMain_tvwMain_Record"), QStringLiteral("frmMain_tvwMain_BookmarkedRecord"),
+                       QStringLiteral("FRMMAIN_LVWMAIN_ARROW"), QStringLiteral("FRMLOGIN_BIOMETRIC")},
+                      QSize(16, 16));
     for (const TAnalyzedRecord& record : AnalyzePasswords(FTree)) {
         auto* row = new QTreeWidgetItem(lvwPasswords, {QString::fromUtf8(record.Name)});
+        row->setIcon(0, icons.value(2));
         row->setData(0, kNodeRole, record.Node);
         for (const TAnalyzedField& field : record.Fields) {
             auto* child = new QTreeWidgetItem(
                 row, {QString::fromUtf8(field.FieldName), QStringLiteral("%1 %2").arg(field.Bits).arg(bits)});
+            child->setIcon(0, icons.value(4));
             child->setData(0, kNodeRole, record.Node);
             child->setData(2, kPercentRole, field.Percent);
         }
@@ -117,6 +126,12 @@ void TfrmPasswordAnalyzer::EditCurrent() {
     if (OnEditRecord)
         OnEditRecord(node);
     Fill();
+}
+
+bool TfrmPasswordAnalyzer::event(QEvent* event) {
+    if (event->type() == ApplySkinEventType())
+        Fill();
+    return QDialog::event(event);
 }
 
 void TfrmPasswordAnalyzer::changeEvent(QEvent* event) {

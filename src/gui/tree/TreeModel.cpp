@@ -1,7 +1,7 @@
 #include "gui/tree/TreeModel.h"
 
 #include "core/tree/TreeOperations.h"
-#include "gui/widgets/BuiltInPictures.h"
+#include "gui/skins/SkinLoader.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -36,18 +36,9 @@ void TKVTreeModel::NodeChanged(TNodeId id) {
 }
 
 QIcon TKVTreeModel::Icon(TIconKind kind) {
-    // The built-in pictures of the tree's image list, by what a node shows.
-    static const std::array<QIcon, ikCount> icons = [] {
-        std::array<QIcon, ikCount> result;
-        result[ikGroup] = BuiltInIcon(QLatin1String(kTreePictures[0]));
-        result[ikFolder] = BuiltInIcon(QLatin1String(kTreePictures[1]));
-        result[ikRecord] = BuiltInIcon(QLatin1String(kTreePictures[2]));
-        result[ikExpired] = BuiltInIcon(QLatin1String(kTreePictures[3]));
-        result[ikBookmarked] = BuiltInIcon(QLatin1String(kTreePictures[4]));
-        result[ikTrash] = BuiltInIcon(QLatin1String(kTreePictures[6]));
-        return result;
-    }();
-    return icons[kind];
+    // Positions in the tree's picture list, by what a node shows; the arrow at 5 is the field list's.
+    static constexpr std::array<int, ikCount> kPosition = {0, 1, 2, 6, 3, 4};
+    return TreeIcons().value(kPosition[kind]);
 }
 
 TKVTreeModel::TIconKind TKVTreeModel::IconKindOf(TNodeId id) const {

@@ -1,6 +1,7 @@
 #include "gui/widgets/QXDialogs.h"
 
 #include "core/settings/Language.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/StealthEdit.h"
 
 #include <QApplication>
@@ -135,6 +136,7 @@ TDialogAnswer ShowPrompt(TDialogKind kind, const QString& caption, const QString
     bool biometric = false;
     if (offerBiometric) {
         QPushButton* bio = buttons->addButton(ButtonText("strBiometric", "Fingerprint"), QDialogButtonBox::ActionRole);
+        SetSkinPicture(bio, QStringLiteral("frmLogin_Biometric"));
         QObject::connect(bio, &QPushButton::clicked, &dialog, [&dialog, &biometric] {
             biometric = true;
             dialog.accept();

@@ -1,0 +1,104 @@
+// How fast and how small a crafted skin archive is refused: one with more entries than the cap,
+// and one whose single entry unpacks to 1 GiB (deflated from a stream of zeros, so building it
+// holds no such buffer). Both are built once (libzip, in memory); each
+// iteration opens the archive, lists it and tries every entry, as the skin checks would.
+// Counter: peak_MB, the process's peak resident size (VmHWM) after the runs.
+
+#include "core/skins/SkinArchive.h"
+#include "core/skins/Skins.h"
+#include "SkinTestArchives.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+double PeakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+}
+
+void TryEverything(const QByteArray& bytes) {
+    const std::optional<kv::TSkinArchive> archive = kv::TSkinArchive::FromBytes(bytes);
+    if (!archive)
+        return;
+    for (int i = 0; i < archive->EntryNames().size(); ++i)
+        benchmark::DoNotOptimize(archive->ReadEntry(i));
+}
+
+void BM_ManyEntries(benchmark::State& state) {
+    kvtest::TSkinEntries entries;
+    for (int i = 0; i < 200000; ++i)
+        entries.push_back({QStringLiteral("e%1.ico").arg(i), QByteArray()});
+    const QByteArray bytes = kvtest::ZipOf(entries);
+    for (auto _ : state)
+        TryEverything(bytes);
+    state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_ManyEntries)->Unit(benchmark::kMillisecond);
+
+// A libzip source of `Size` zero bytes, produced as they are read.
+struct TZeroSource {
+    zip_uint64_t Size = 0;
+    zip_uint64_t Offset = 0;
+
+    static zip_int64_t Callback(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* self = static_cast<TZeroSource*>(user);
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            self->Offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min(length, self->Size - self->Offset);
+            std::memset(data, 0, n);
+            self->Offset += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = self->Size;
+            stat->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+        }
+    }
+};
+
+void BM_HugeEntry(benchmark::State& state) {
+    const QByteArray bytes = kvtest::ZipOf(kvtest::RequiredSkinEntries(), [](zip_t* archive) {
+        zip_source_t* zeros = zip_source_function(archive, &TZeroSource::Callback, new TZeroSource{1ull << 30, 0});
+        return zeros && zip_file_add(archive, "FRMMAIN_TVWMAIN_RECYCLE.ico", zeros, 0) >= 0;
+    });
+    for (auto _ : state)
+        TryEverything(bytes);
+    state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);
+    state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_HugeEntry)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
