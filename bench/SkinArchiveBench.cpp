@@ -2,7 +2,8 @@
 // and one whose single entry unpacks to 1 GiB (deflated from a stream of zeros, so building it
 // holds no such buffer). Both are built once (libzip, in memory); each
 // iteration opens the archive, lists it and tries every entry, as the skin checks would.
-// Counter: peak_MB, the process's peak resident size (VmHWM) after the runs.
+// Counter: peak_MB, the process's peak resident size (VmHWM) during the runs, its mark reset
+// after the archive was built.
 
 #include "core/skins/SkinArchive.h"
 #include "core/skins/Skins.h"
@@ -27,6 +28,13 @@ double PeakMegabytes() {
     return -1;
 }
 
+// Starts the peak resident size afresh (Linux: "5" to clear_refs).
+void ResetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 void TryEverything(const QByteArray& bytes) {
     const std::optional<kv::TSkinArchive> archive = kv::TSkinArchive::FromBytes(bytes);
     if (!archive)
@@ -37,15 +45,18 @@ void TryEverything(const QByteArray& bytes) {
 
 void BM_ManyEntries(benchmark::State& state) {
     kvtest::TSkinEntries entries;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < state.range(0); ++i)
         entries.push_back({QStringLiteral("e%1.ico").arg(i), QByteArray()});
     const QByteArray bytes = kvtest::ZipOf(entries);
+    entries.clear();
+    ResetPeak();
     for (auto _ : state)
         TryEverything(bytes);
     state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);
     state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(BM_ManyEntries)->Unit(benchmark::kMillisecond);
+// Past the entry cap; past the archive size cap.
+BENCHMARK(BM_ManyEntries)->Arg(5000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 // A libzip source of `Size` zero bytes, produced as they are read.
 struct TZeroSource {
@@ -92,6 +103,7 @@ void BM_HugeEntry(benchmark::State& state) {
         zip_source_t* zeros = zip_source_function(archive, &TZeroSource::Callback, new TZeroSource{1ull << 30, 0});
         return zeros && zip_file_add(archive, "FRMMAIN_TVWMAIN_RECYCLE.ico", zeros, 0) >= 0;
     });
+    ResetPeak();
     for (auto _ : state)
         TryEverything(bytes);
     state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);

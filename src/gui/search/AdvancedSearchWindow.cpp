@@ -4,6 +4,8 @@
 #include "core/settings/Language.h"
 #include "core/tree/RecordModel.h"
 #include "core/tree/Tree.h"
+#include "gui/skins/SkinLoader.h"
+#include "gui/tree/TreeModel.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/TranslateForm.h"
 
@@ -165,9 +167,22 @@ void TfrmAdvancedSearch::StartSearch() {
     for (const TNodeId id : result.Items) {
         auto* item = new QListWidgetItem(QString::fromUtf8(FContext.Tree.Name(id)), lvResults);
         item->setData(kNodeRole, qlonglong(id));
-        if (ItemIcon)
-            item->setIcon(ItemIcon(id));
+        item->setIcon(ResultIcon(id));
     }
+}
+
+QIcon TfrmAdvancedSearch::ResultIcon(TNodeId id) const {
+    if (ItemIcon)
+        return ItemIcon(id);
+    return TKVTreeModel::Icon(TKVTreeModel::IconKindOf(FContext.Tree, id, SearchNow(FContext)));
+}
+
+bool TfrmAdvancedSearch::event(QEvent* event) {
+    if (event->type() == ApplySkinEventType()) {
+        for (int row = 0; row < lvResults->count(); ++row)
+            lvResults->item(row)->setIcon(ResultIcon(TNodeId(lvResults->item(row)->data(kNodeRole).toLongLong())));
+    }
+    return QWidget::event(event);
 }
 
 void TfrmAdvancedSearch::GoTo(int row) {

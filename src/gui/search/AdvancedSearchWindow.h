@@ -33,7 +33,7 @@ public:
     // A chosen result that still exists: the owner focuses and selects it in the tree.
     std::function<void(TNodeId)> OnGoToItem;
     // Icons of the listed items, as the tree shows them; none when missing.
-    std::function<QIcon(TNodeId)> ItemIcon;
+    std::function<QIcon(TNodeId)> ItemIcon; // the tree's picture of the node when not set
 
     TAdvancedSearchSettings Settings() const;
     // The items listed, in order.
@@ -60,7 +60,11 @@ public:
     QLabel* lblResults;
     QListWidget* lvResults;
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    QIcon ResultIcon(TNodeId id) const;
     TSearchContext& FContext;
 };
 

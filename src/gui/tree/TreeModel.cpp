@@ -42,7 +42,11 @@ QIcon TKVTreeModel::Icon(TIconKind kind) {
 }
 
 TKVTreeModel::TIconKind TKVTreeModel::IconKindOf(TNodeId id) const {
-    switch (FTree->Kind(id)) {
+    return IconKindOf(*FTree, id, FNow());
+}
+
+TKVTreeModel::TIconKind TKVTreeModel::IconKindOf(const TKVTree& tree, TNodeId id, double now) {
+    switch (tree.Kind(id)) {
     case nkGroup:
         return ikGroup;
     case nkFolder:
@@ -52,9 +56,9 @@ TKVTreeModel::TIconKind TKVTreeModel::IconKindOf(TNodeId id) const {
     case nkRecord:
         break;
     }
-    if (FTree->IsExpired(id, FNow()))
+    if (tree.IsExpired(id, now))
         return ikExpired;
-    return FTree->Flag(id) != 0 ? ikBookmarked : ikRecord;
+    return tree.Flag(id) != 0 ? ikBookmarked : ikRecord;
 }
 
 QModelIndex TKVTreeModel::IndexOf(TNodeId id) const {

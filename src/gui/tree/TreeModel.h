@@ -46,6 +46,7 @@ public:
     static TNodeId NodeOf(const QModelIndex& index);
     static QIcon Icon(TIconKind kind);
     TIconKind IconKindOf(TNodeId id) const;
+    static TIconKind IconKindOf(const TKVTree& tree, TNodeId id, double now);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
