@@ -22,11 +22,8 @@ namespace {
 void BM_Export(benchmark::State& state) {
     kv::TPluginHost plugins{QStringLiteral(KORVANE_PLUGIN_DIR)};
     const kv::TStoreKey key{&plugins, "bench password", QStringLiteral("Default-None")};
-    kv::TKVTree built;
-    kvbench::BuildSyntheticTree(built, int(state.range(0)), built.Attachments(), key);
     kv::TKVTree tree;
-    kv::ReadBody(tree, kv::WriteBody(built), "Trash");
-    tree.Attachments() = built.Attachments();
+    kvbench::ReadSyntheticTree(tree, int(state.range(0)), QStringLiteral(KORVANE_PLUGIN_DIR));
 
     QTemporaryDir dir;
     const kv::TExportSelection selection(tree);

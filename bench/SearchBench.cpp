@@ -13,18 +13,9 @@
 
 namespace {
 
-// The synthetic account of `records` records as an opened account holds it.
-void ReadSyntheticTree(kv::TKVTree& tree, int records) {
-    kv::TPluginHost plugins{QStringLiteral(KORVANE_PLUGIN_DIR)};
-    kv::TKVTree built;
-    const kv::TStoreKey key{&plugins, "bench password", QStringLiteral("Default-None")};
-    kvbench::BuildSyntheticTree(built, records, built.Attachments(), key);
-    kv::ReadBody(tree, kv::WriteBody(built), "Trash");
-}
-
 void BM_FindNoMatch(benchmark::State& state) {
     kv::TKVTree tree;
-    ReadSyntheticTree(tree, int(state.range(0)));
+    kvbench::ReadSyntheticTree(tree, int(state.range(0)), QStringLiteral(KORVANE_PLUGIN_DIR));
     kv::TTreeViewSearchOptions options;
     options.FromStart = true;
     options.UseWildcards = state.range(1) != 0;
@@ -49,7 +40,7 @@ BENCHMARK(BM_FindNoMatch)
 // The count of expired records shown in the status bar, redone every ten minutes and after edits.
 void BM_ExpiredCount(benchmark::State& state) {
     kv::TKVTree tree;
-    ReadSyntheticTree(tree, int(state.range(0)));
+    kvbench::ReadSyntheticTree(tree, int(state.range(0)), QStringLiteral(KORVANE_PLUGIN_DIR));
     int expired = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(expired = tree.ExpiredCount(46500));

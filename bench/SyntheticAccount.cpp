@@ -1,5 +1,7 @@
 #include "SyntheticAccount.h"
 
+#include "core/storage/PluginHost.h"
+#include "core/tree/Payload.h"
 #include "core/tree/RecordModel.h"
 
 #include <vector>
@@ -91,6 +93,15 @@ void BuildSyntheticTree(kv::TKVTree& tree, int records, kv::TAttachmentStore& st
         tree.InsertNode(leaves[size_t(r) % leaves.size()], -1, record);
     }
     batch.Commit();
+}
+
+void ReadSyntheticTree(kv::TKVTree& tree, int records, const QString& pluginFolder) {
+    kv::TPluginHost plugins{pluginFolder};
+    kv::TKVTree built;
+    const kv::TStoreKey key{&plugins, "bench password", QStringLiteral("Default-None")};
+    BuildSyntheticTree(built, records, built.Attachments(), key);
+    kv::ReadBody(tree, kv::WriteBody(built), "Trash");
+    tree.Attachments() = built.Attachments();
 }
 
 } // namespace kvbench

@@ -12,4 +12,9 @@ namespace kvbench {
 // gives the same tree apart from attachment ids.
 void BuildSyntheticTree(kv::TKVTree& tree, int records, kv::TAttachmentStore& store, const kv::TStoreKey& key);
 
+// The synthetic account of `records` records read back from its body, as an opened account holds
+// it (values lie in memory as they do then); attachments without encryption, through the
+// plug-ins of `pluginFolder`.
+void ReadSyntheticTree(kv::TKVTree& tree, int records, const QString& pluginFolder);
+
 } // namespace kvbench

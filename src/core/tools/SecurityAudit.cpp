@@ -10,19 +10,24 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace kv {
 
 namespace {
 
-using TDigest = std::string; // a keyed hash of a password or an address
-
+// A keyed hash of a password or an address, and where the value was found. Values are compared
+// by sorting these, so that no value needs a copy or a map node of its own.
 struct TPlace {
+    std::array<std::uint64_t, 2> Digest;
+    int Order; // the record's position in the walk
     TNodeId Record;
     int Field;
+
+    bool operator<(const TPlace& other) const {
+        return Digest != other.Digest ? Digest < other.Digest : Order < other.Order;
+    }
 };
 
 const QByteArray kMask("********");
@@ -50,8 +55,13 @@ bool ShowsPassword(const QByteArray& text, const std::vector<QByteArray>& passwo
     static const QRegularExpression userInfo(QStringLiteral("://[^/:@\\s]*:[^@/\\s]+@"));
     static const QRegularExpression named(QStringLiteral("(?:password|passwd|pwd|pass)=[^&\\s]+"),
                                           QRegularExpression::CaseInsensitiveOption);
+    // The patterns run only where their marks are, which most values lack.
+    const bool mayHaveUserInfo = text.contains("://") && text.contains('@');
+    const bool mayBeNamed = text.contains('=');
+    if (!mayHaveUserInfo && !mayBeNamed)
+        return false;
     const QString value = QString::fromUtf8(text);
-    return value.contains(userInfo) || value.contains(named);
+    return (mayHaveUserInfo && value.contains(userInfo)) || (mayBeNamed && value.contains(named));
 }
 
 bool LooksLikeEmail(const QByteArray& value) {
@@ -70,20 +80,14 @@ public:
             if (FTree.Kind(id) == nkRecord && !FTree.IsInTrash(id))
                 Visit(id);
         });
-        for (const auto& [digest, places] : FPasswords)
-            if (DistinctRecords(places) > 1)
-                for (const TPlace& place : places)
-                    Add(afReusedPassword, place.Record, place.Field, DistinctRecords(places));
-        for (const auto& [digest, places] : FEmails)
-            if (const int records = DistinctRecords(places); records >= kSharedEmailRecords)
-                for (const TPlace& place : places)
-                    Add(afSharedEmailLogin, place.Record, place.Field, records,
-                        FTree.FieldValue(place.Record, place.Field));
-        // By finding, then in tree order (node ids follow the walk only by chance).
-        std::stable_sort(FReport.Rows.begin(), FReport.Rows.end(), [this](const TAuditRow& a, const TAuditRow& b) {
-            if (a.Finding != b.Finding)
-                return a.Finding < b.Finding;
-            return FOrder.at(a.Record) < FOrder.at(b.Record);
+        ForEachShared(FPasswords, 2,
+                      [this](const TPlace& place, int records) { Add(afReusedPassword, place, records); });
+        ForEachShared(FEmails, kSharedEmailRecords, [this](const TPlace& place, int records) {
+            Add(afSharedEmailLogin, place, records, FTree.FieldValue(place.Record, place.Field));
+        });
+        // By finding, then in tree order.
+        std::stable_sort(FReport.Rows.begin(), FReport.Rows.end(), [](const TAuditRow& a, const TAuditRow& b) {
+            return a.Finding != b.Finding ? a.Finding < b.Finding : a.Order < b.Order;
         });
         for (const TAuditRow& row : FReport.Rows)
             ++FReport.Counts[row.Finding];
@@ -92,8 +96,8 @@ public:
 
 private:
     void Visit(TNodeId id) {
-        FOrder.emplace(id, int(FOrder.size()));
-        ++FReport.RecordsChecked;
+        FOrder = FReport.RecordsChecked++;
+        FRecord = id;
         const TGroupFields& fields = FTree.GroupFields(id);
         const int count = fields.Count();
         std::vector<QByteArray> passwords;
@@ -102,11 +106,9 @@ private:
             if ((type != ftPassword && type != ftAdditionalPassword) || !FTree.HasFieldValue(id, i))
                 continue;
             QByteArray value = FTree.FieldValue(id, i);
-            if (const int bits = PasswordStrengthBits(value); bits < kWeakPasswordBits) {
-                TAuditRow& row = Add(afWeakPassword, id, i);
-                row.Bits = bits;
-            }
-            FPasswords[Digest(value)].push_back({id, i});
+            if (const int bits = PasswordStrengthBits(value); bits < kWeakPasswordBits)
+                Add(afWeakPassword, Here(i)).Bits = bits;
+            FPasswords.push_back(Here(i, value));
             passwords.push_back(std::move(value));
         }
         for (int i = 0; i < count; ++i) {
@@ -115,11 +117,11 @@ private:
                 continue;
             const QByteArray value = FTree.FieldValue(id, i);
             if ((type == ftURL || type == ftCommandLine) && ShowsPassword(value, passwords))
-                Add(afPasswordInTheOpen, id, i, 0, Masked(value, passwords));
+                Add(afPasswordInTheOpen, Here(i), 0, Masked(value, passwords));
             if (type == ftURL && value.trimmed().toLower().startsWith("http://"))
-                Add(afPlainHttp, id, i, 0, Masked(value, passwords));
+                Add(afPlainHttp, Here(i), 0, Masked(value, passwords));
             if ((type == ftEmail || type == ftLogin) && LooksLikeEmail(value.trimmed()))
-                FEmails[Digest(value.trimmed().toLower())].push_back({id, i});
+                FEmails.push_back(Here(i, value.trimmed().toLower()));
         }
         for (QByteArray& password : passwords)
             WipeBytes(password);
@@ -128,58 +130,79 @@ private:
         const std::uint16_t period = FTree.ExpirePeriod(id);
         const double date = FTree.ExpireDate(id);
         if (IsExpired(lastChanged, period, date, FNow)) {
-            Add(afExpired, id);
+            Add(afExpired, Here(-1));
         } else if (IsExpired(lastChanged, period, date, FNow + kExpiringSoonDays)) {
             int days = 1;
             while (days < kExpiringSoonDays && !IsExpired(lastChanged, period, date, FNow + days))
                 ++days;
-            Add(afExpiringSoon, id).Days = days;
+            Add(afExpiringSoon, Here(-1)).Days = days;
         }
     }
 
-    TAuditRow& Add(TAuditFinding finding, TNodeId record, int field = -1, int count = 0,
-                   const QByteArray& detail = QByteArray()) {
+    // The field `field` of the record being visited, with the keyed hash of `value`.
+    TPlace Here(int field, const QByteArray& value = QByteArray()) const {
+        TPlace place{{0, 0}, FOrder, FRecord, field};
+        if (!value.isNull())
+            crypto_generichash(reinterpret_cast<unsigned char*>(place.Digest.data()), sizeof(place.Digest),
+                               reinterpret_cast<const unsigned char*>(value.constData()), std::size_t(value.size()),
+                               FKey.data(), FKey.size());
+        return place;
+    }
+
+    // Calls `found` for every place whose value lies in at least `minimum` records, with that count.
+    template <typename TFound>
+    static void ForEachShared(std::vector<TPlace>& places, int minimum, TFound found) {
+        std::sort(places.begin(), places.end());
+        for (std::size_t begin = 0; begin < places.size();) {
+            std::size_t end = begin + 1;
+            int records = 1;
+            for (; end < places.size() && places[end].Digest == places[begin].Digest; ++end)
+                records += places[end].Record != places[end - 1].Record ? 1 : 0;
+            if (records >= minimum)
+                for (std::size_t i = begin; i < end; ++i)
+                    found(places[i], records);
+            begin = end;
+        }
+    }
+
+    TAuditRow& Add(TAuditFinding finding, const TPlace& place, int count = 0, const QByteArray& detail = QByteArray()) {
         TAuditRow row;
         row.Finding = finding;
-        row.Record = record;
-        row.Field = field;
-        row.RecordName = FTree.Name(record);
-        if (field >= 0)
-            row.FieldName = FTree.GroupFields(record).Names[std::size_t(field)];
-        row.Path = PathOf(record);
+        row.Record = place.Record;
+        row.Field = place.Field;
+        row.Order = place.Order;
+        row.RecordName = FTree.Name(place.Record);
+        if (place.Field >= 0)
+            row.FieldName = FTree.GroupFields(place.Record).Names[std::size_t(place.Field)];
+        row.Path = PathOf(FTree.Parent(place.Record));
         row.Count = count;
         row.Detail = detail;
         FReport.Rows.push_back(std::move(row));
         return FReport.Rows.back();
     }
 
-    QByteArray PathOf(TNodeId record) const {
-        QByteArray path;
-        for (TNodeId up = FTree.Parent(record); up != kNoNode; up = FTree.Parent(up))
-            path = path.isEmpty() ? FTree.Name(up) : FTree.Name(up) + '/' + path;
+    // The path of a folder or group: names from the group down, "/"-separated; shared by the rows
+    // of its records.
+    QByteArray PathOf(TNodeId folder) {
+        if (folder == kNoNode)
+            return {};
+        const auto known = FPaths.find(folder);
+        if (known != FPaths.end())
+            return known->second;
+        const QByteArray above = PathOf(FTree.Parent(folder));
+        const QByteArray path = above.isEmpty() ? FTree.Name(folder) : above + '/' + FTree.Name(folder);
+        FPaths.emplace(folder, path);
         return path;
-    }
-
-    TDigest Digest(const QByteArray& value) const {
-        std::array<unsigned char, 32> out{};
-        crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(value.constData()),
-                           std::size_t(value.size()), FKey.data(), FKey.size());
-        return TDigest(reinterpret_cast<const char*>(out.data()), out.size());
-    }
-
-    static int DistinctRecords(const std::vector<TPlace>& places) {
-        std::unordered_set<TNodeId> records;
-        for (const TPlace& place : places)
-            records.insert(place.Record);
-        return int(records.size());
     }
 
     const TKVTree& FTree;
     const double FNow;
     std::array<unsigned char, crypto_generichash_KEYBYTES> FKey{};
-    std::unordered_map<TDigest, std::vector<TPlace>> FPasswords;
-    std::unordered_map<TDigest, std::vector<TPlace>> FEmails;
-    std::unordered_map<TNodeId, int> FOrder;
+    std::vector<TPlace> FPasswords;
+    std::vector<TPlace> FEmails;
+    std::unordered_map<TNodeId, QByteArray> FPaths;
+    int FOrder = 0;
+    TNodeId FRecord = kNoNode;
     TAuditReport FReport;
 };
 

@@ -40,6 +40,7 @@ struct TAuditRow {
     int Bits = 0;
     int Days = 0;
     QByteArray Detail;
+    int Order = 0; // the record's position in the walk over the tree
 };
 
 struct TAuditReport {
