@@ -70,6 +70,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actRemoveFromBookmarks", "&Remove from bookmarks", lhkRemoveFromBookmarks, "", true},
     {"actShowPassgenForm", "Password &generator...", lhkShowPassgenForm, "", true},
     {"actPasswordAnalyzer", "Password &analyzer...", kNoHotKey, "F11", true},
+    {"actSecurityAudit", "Security a&udit...", kNoHotKey, "", true},
     {"actClearClipboard", "&Clear clipboard", kNoHotKey, "", true},
     {"actGlobalOptions", "&Global options...", kNoHotKey, "", true},
     {"actAccountSettings", "&Account settings...", lhkAccountSettings, "", true},

@@ -71,6 +71,7 @@ enum TMainCommand : int {
     // Tools
     mcShowPassgenForm,
     mcPasswordAnalyzer,
+    mcSecurityAudit,
     mcClearClipboard,
     // Options
     mcGlobalOptions,

@@ -141,7 +141,7 @@ void TMainActions::BuildMenus(QMenuBar& bar) {
     AddTo(FBookmarksMenu, {mcAddToBookmarks, mcRemoveFromBookmarks});
 
     FToolsMenu = AddMenu(bar, "mnuTools", "&Tools");
-    AddTo(FToolsMenu, {mcShowPassgenForm, mcPasswordAnalyzer});
+    AddTo(FToolsMenu, {mcShowPassgenForm, mcPasswordAnalyzer, mcSecurityAudit});
     FToolsMenu->addSeparator();
     AddTo(FToolsMenu, {mcClearClipboard});
 

@@ -142,6 +142,8 @@ private:
     // The password tools of the Tools menu.
     void ShowPasswordGenerator();
     void ShowPasswordAnalyzer();
+    // The security audit; a row goes to its record.
+    void ShowSecurityAudit();
     // "Find...", "Find next" and the "Advanced Search" window.
     void FindItem(bool next);
     void ShowAdvancedSearch();

@@ -1,5 +1,6 @@
 // The main window's commands: connecting the catalogue's actions to their work, the enable
 // rules, the View toggles, the language menu, the Tools and search commands and the quick search.
+#include "gui/audit/SecurityAuditWindow.h"
 #include "gui/exchange/CsvImportCommand.h"
 #include "gui/options/GlobalOptionsDialog.h"
 #include "gui/main/MainWindow.h"
@@ -141,6 +142,7 @@ void TfrmMain::ConnectCommands() {
     });
     on(mcShowPassgenForm, [this] { Later(this, [this] { ShowPasswordGenerator(); }); });
     on(mcPasswordAnalyzer, [this] { Later(this, [this] { ShowPasswordAnalyzer(); }); });
+    on(mcSecurityAudit, [this] { Later(this, [this] { ShowSecurityAudit(); }); });
     on(mcSearch, [this] { Later(this, [this] { FindItem(false); }); });
     on(mcFindNext, [this] { FindItem(true); });
     on(mcAdvancedSearch, [this] { ShowAdvancedSearch(); });
@@ -455,6 +457,18 @@ void TfrmMain::ShowPasswordAnalyzer() {
         EditItem();
     };
     analyzer.exec();
+}
+
+void TfrmMain::ShowSecurityAudit() {
+    if (!FTree || !FSession || FSession->IsLocked())
+        return;
+    TfrmSecurityAudit audit(*FTree, FNow, this);
+    // A row takes the user to its record in the tree.
+    audit.OnGoToRecord = [this](TNodeId record) {
+        if (FTree->IsValid(record))
+            FView->FocusNode(record);
+    };
+    audit.exec();
 }
 
 void TfrmMain::FindItem(bool next) {
