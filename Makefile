@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test package bench format clean
 
 all: build
 
@@ -23,6 +23,10 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The Debian package korvane_<version>_amd64.deb, written into the build folder.
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 bench: build
 	bash scripts/run-benchmarks.sh $(BUILD_DIR)

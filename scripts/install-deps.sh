@@ -9,6 +9,8 @@ packages=(
     libxcb1-dev libxcb-xtest0-dev libxcb-keysyms1-dev libxkbcommon-dev libatspi2.0-dev libjpeg-dev
     # run time
     shared-mime-info desktop-file-utils xdg-utils
+    # the Debian package and the checks of its desktop files
+    dpkg-dev appstream libxml2-utils libfile-mimeinfo-perl man-db
     # tests and benchmarks
     googletest libgmock-dev libbenchmark-dev xvfb openbox trayer x11-utils x11-xkb-utils x11-xserver-utils xdotool
     xclip zenity dbus firefox-esr chromium python3-pyatspi

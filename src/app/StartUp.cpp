@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include "app/CommandLine.h"
+#include "app/StartUpSwitches.h"
 #include "core/login/AutoLogon.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/IniFile.h"
@@ -14,10 +15,6 @@ namespace kv {
 namespace {
 
 const QString kHandlesSection = QStringLiteral("Handles");
-
-bool Is(const QString& argument, const char* name) {
-    return argument.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
 
 QString WithExtension(const QString& path, const QString& extension) {
     const QFileInfo info(path);
@@ -74,8 +71,8 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         FPlatform.ListenForCommands(FHooks.OnCommand);
 
     const QString first = arguments.value(0);
-    if (Is(first, "-unload")) {
-        if (arguments.size() > 1 && Is(arguments[1], "-DeleteRun"))
+    if (IsStartUpSwitch(first, ssUnload)) {
+        if (arguments.size() > 1 && IsStartUpSwitch(arguments[1], ssDeleteRun))
             FPlatform.RemoveAutostartEntry();
         if (!FFirst)
             UnloadRunningCopy();
@@ -83,7 +80,7 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
     }
 
     // What an outside add-on calls when the page of an icon-bar auto-fill is ready.
-    if (Is(first, "-DummyAutoFill")) {
+    if (IsStartUpSwitch(first, ssDummyAutoFill)) {
         if (!FFirst)
             FPlatform.SendToRunningInstance({icDummyAutoFill, 0, QString()});
         return end(0);
@@ -129,15 +126,15 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         }
     }
 
-    if (FFirst && FindSwitch(arguments, QStringLiteral("autostart")) && FGlobal.MinimizeWhenStartWithWindows)
+    if (FFirst && FindSwitch(arguments, StartUpSwitchName(ssAutostart)) && FGlobal.MinimizeWhenStartWithWindows)
         result.StartMinimized = true;
 
     QStringList switchArguments;
-    if (FindSwitch(arguments, QStringLiteral("login"), &switchArguments)) {
+    if (FindSwitch(arguments, StartUpSwitchName(ssLogin), &switchArguments)) {
         const QByteArray password = LoginPassword(switchArguments);
         return LogonSwitch(switchArguments.value(0), password, false, result);
     }
-    if (FindSwitch(arguments, QStringLiteral("AutoLogin"), &switchArguments) && !switchArguments.isEmpty()) {
+    if (FindSwitch(arguments, StartUpSwitchName(ssAutoLogin), &switchArguments) && !switchArguments.isEmpty()) {
         if (!FPlatform.HasUserIdentifiers()) {
             FHooks.ShowError(QString::fromLatin1(kNoIdentifiersText));
             return end(1);

@@ -7,8 +7,9 @@
 
 namespace kv::cli {
 
-// One subcommand of korvex-cli. The list of them feeds the dispatch in main, the usage text and
-// each command's own usage line; README's command list is checked against the usage text.
+// One subcommand of korvex-cli. The list of them feeds the dispatch in main, the usage text,
+// each command's own usage line and the manual page; README's command list is checked against
+// the usage text.
 struct TCliCommand {
     QString Name;
     // The forms of its arguments after the name, one usage line each.
@@ -17,6 +18,8 @@ struct TCliCommand {
     // of its write, and takes "--wait SECONDS" (shown in its usage).
     bool Writes = false;
     int (*Run)(const QStringList& arguments) = nullptr;
+    // What it does, for the manual page.
+    QString Summary;
 };
 
 const std::vector<TCliCommand>& CliCommands();

@@ -381,17 +381,23 @@ bool TLinuxDesktopIntegration::WriteDesktopEntry() {
     const QString exec = EscapeKeyFileValue(QuoteExecArgument(FExecutable) + QStringLiteral(" %f"), &ok);
     if (!ok)
         return false;
+    // This entry shadows the one an installed copy ships, so it shows the same icon where the
+    // installation has it; a build tree or a portable copy has no icon in the theme.
+    const QString installedIcon =
+        QFileInfo(FExecutable).absolutePath() + QStringLiteral("/../share/icons/hicolor/scalable/apps/korvane.svg");
+    const QString icon =
+        QFileInfo::exists(installedIcon) ? QStringLiteral("korvane") : QStringLiteral("dialog-password");
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Korvane\n"
                                         "GenericName=Password Manager\n"
                                         "Comment=Keeps logins and passwords in encrypted account files\n"
-                                        "Icon=dialog-password\n"
+                                        "Icon=%3\n"
                                         "Exec=%1\n"
                                         "Terminal=false\n"
                                         "Categories=Utility;Security;\n"
                                         "MimeType=%2\n")
-                             .arg(exec, types);
+                             .arg(exec, types, icon);
     const bool written = WriteText(DesktopEntryFile(), text);
     RunTool(QStringLiteral("update-desktop-database"), {QFileInfo(DesktopEntryFile()).absolutePath()});
     return written;

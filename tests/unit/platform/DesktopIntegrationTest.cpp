@@ -197,6 +197,25 @@ TEST_F(DesktopIntegrationTest, RegisterAndRemoveKeepEveryOtherLineOfTheUserList)
     EXPECT_FALSE(QFileInfo::exists(desktop.DesktopEntryFile())) << "no type is left to open";
 }
 
+TEST_F(DesktopIntegrationTest, UserEntryShowsTheIconOfAnInstalledCopy) {
+    // An installed copy ships its icon in the theme under <prefix>/share; the user's entry, which
+    // shadows the installed one, shows the same. A copy without it keeps a stock icon.
+    const QString installed = Path("usr/bin/korvex");
+    Write(installed, "#!/bin/sh\n");
+    Write(Path("usr/share/icons/hicolor/scalable/apps/korvane.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
+    const struct {
+        QString Executable;
+        const char* Icon;
+    } cases[] = {{installed, "Icon=korvane\n"}, {FExecutable, "Icon=dialog-password\n"}};
+    for (const auto& c : cases) {
+        TLinuxDesktopIntegration desktop(c.Executable, false);
+        ASSERT_TRUE(desktop.RegisterAssociation(QStringLiteral(".pwd"), QStringLiteral("Korvane.AccountFile"),
+                                                QStringLiteral("Korvane Account File")));
+        EXPECT_TRUE(ReadAll(desktop.DesktopEntryFile()).contains(c.Icon)) << c.Icon;
+        ExpectValidEntry(desktop.DesktopEntryFile());
+    }
+}
+
 TEST_F(DesktopIntegrationTest, HostileNamesStayOneArgumentOfTheAutostartCommand) {
     const QStringList names = {
         QStringLiteral("plain"),
