@@ -2,6 +2,7 @@
 
 #include "commands/AccountsCommand.h"
 #include "commands/AnalyzeCommand.h"
+#include "commands/AuditCommand.h"
 #include "commands/BackupCommands.h"
 #include "commands/CreateCommand.h"
 #include "commands/ExportCommand.h"
@@ -174,6 +175,14 @@ const std::vector<TCliCommand>& CliCommands() {
          TAnalyzeCommand::Run,
          "Rates every password of the account: the record's path, the field, the strength in bits and its percentage "
          "of the reference."},
+        {"audit",
+         {"FILE.pwd [--json]"},
+         false,
+         TAuditCommand::Run,
+         "Lists what to fix first: passwords shown in an address or command line, passwords used by more than one "
+         "record, weak passwords, expired records, addresses without encryption, records expiring within 30 days and "
+         "e-mail logins shared by 5 or more records; one line per finding (kind, record, field, what was found), or "
+         "one JSON document with --json. Never shows a password."},
         {"import-csv",
          {"FILE.pwd IN.csv"},
          true,
