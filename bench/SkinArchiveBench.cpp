@@ -2,8 +2,8 @@
 // and one whose single entry unpacks to 1 GiB (deflated from a stream of zeros, so building it
 // holds no such buffer). Both are built once (libzip, in memory); each
 // iteration opens the archive, lists it and tries every entry, as the skin checks would.
-// Counter: peak_MB, the process's peak resident size (VmHWM) during the runs, its mark reset
-// after the archive was built.
+// Counter: peak_MB, how far the process's peak resident size (VmHWM) rose above its resident
+// size while the archive was tried (the mark is reset after the archive was built).
 
 #include "core/skins/SkinArchive.h"
 #include "core/skins/Skins.h"
@@ -18,21 +18,23 @@
 
 namespace {
 
-double PeakMegabytes() {
+// A field of /proc/self/status in megabytes ("VmRSS:", "VmHWM:").
+double StatusMegabytes(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024;
     return -1;
 }
 
-// Starts the peak resident size afresh (Linux: "5" to clear_refs).
-void ResetPeak() {
+// Starts the peak resident size afresh (Linux: "5" to clear_refs); the resident size then.
+double ResetPeak() {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     if (refs.open(QIODevice::WriteOnly))
         refs.write("5");
+    return StatusMegabytes("VmRSS:");
 }
 
 void TryEverything(const QByteArray& bytes) {
@@ -49,11 +51,11 @@ void BM_ManyEntries(benchmark::State& state) {
         entries.push_back({QStringLiteral("e%1.ico").arg(i), QByteArray()});
     const QByteArray bytes = kvtest::ZipOf(entries);
     entries.clear();
-    ResetPeak();
+    const double before = ResetPeak();
     for (auto _ : state)
         TryEverything(bytes);
     state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);
-    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["peak_MB"] = StatusMegabytes("VmHWM:") - before;
 }
 // Past the entry cap; past the archive size cap.
 BENCHMARK(BM_ManyEntries)->Arg(5000)->Arg(300000)->Unit(benchmark::kMillisecond);
@@ -103,11 +105,11 @@ void BM_HugeEntry(benchmark::State& state) {
         zip_source_t* zeros = zip_source_function(archive, &TZeroSource::Callback, new TZeroSource{1ull << 30, 0});
         return zeros && zip_file_add(archive, "FRMMAIN_TVWMAIN_RECYCLE.ico", zeros, 0) >= 0;
     });
-    ResetPeak();
+    const double before = ResetPeak();
     for (auto _ : state)
         TryEverything(bytes);
     state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);
-    state.counters["peak_MB"] = PeakMegabytes();
+    state.counters["peak_MB"] = StatusMegabytes("VmHWM:") - before;
 }
 BENCHMARK(BM_HugeEntry)->Unit(benchmark::kMillisecond);
 
