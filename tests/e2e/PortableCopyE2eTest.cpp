@@ -87,7 +87,8 @@ TEST(PortableCopyE2eTest, TheWizardsCopyStartsFromItsFolderAndOpensTheCopiedAcco
     }
     EXPECT_GE(fromCopy, 4);
 
-    if (geteuid() != 0)
+    if (geteuid() != 0 ||
+        QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
         GTEST_SKIP() << "hiding the build tree needs a private mount namespace (root)";
     // Only the copy has the account now.
     ASSERT_TRUE(QFile::remove(account));
