@@ -19,12 +19,14 @@
 #include "gui/widgets/ProgramIcon.h"
 #include "gui/widgets/QXDialogs.h"
 #include "core/util/ProcessHardening.h"
+#include "core/util/ProgramPath.h"
 #include "core/util/Trace.h"
 #include "gui/wizards/AddAccountWizard.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/linux/LinuxPlatform.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSessionManager>
@@ -40,6 +42,11 @@ int main(int argc, char* argv[]) {
     MapLargeBuffersApart();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // A portable copy carries Qt's plug-ins. Started through the dynamic loader, Qt takes the
+    // loader's folder for the program's and does not find qt.conf beside the program.
+    const QString bundledPlugins = QFileInfo(RunningProgramPath()).path() + QStringLiteral("/qtplugins");
+    if (QFileInfo(bundledPlugins + QStringLiteral("/platforms")).isDir())
+        QCoreApplication::addLibraryPath(bundledPlugins);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvane"));
 

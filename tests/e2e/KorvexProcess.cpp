@@ -157,11 +157,15 @@ void TKorvexDesktop::AddGroup(const QString& account, const QString& name, const
 }
 
 QProcess* TKorvexDesktop::Start(const QStringList& arguments, const QByteArray& input) {
+    return StartProgram(QStringLiteral(KORVANE_STAGE_DIR "/korvex"), arguments, input);
+}
+
+QProcess* TKorvexDesktop::StartProgram(const QString& program, const QStringList& arguments, const QByteArray& input) {
     auto* process = new QProcess;
     FProcesses.append(process);
     process->setProcessEnvironment(FEnvironment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(KORVANE_STAGE_DIR "/korvex"), arguments);
+    process->start(program, arguments);
     process->waitForStarted(kStartTimeoutMs);
     if (!input.isNull()) {
         process->write(input);

@@ -75,6 +75,9 @@ public:
     // is then closed. Its error output goes to the test's; the test's end kills it if it is
     // still running.
     QProcess* Start(const QStringList& arguments, const QByteArray& input = QByteArray());
+    // The same for another program (a portable copy's launcher, for one).
+    QProcess* StartProgram(const QString& program, const QStringList& arguments,
+                           const QByteArray& input = QByteArray());
 
     // Runs korvex-cli to its end with `input`; exit code, -1 when it did not end normally.
     int RunCli(const QStringList& arguments, const QByteArray& input) const;

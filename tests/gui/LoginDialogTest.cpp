@@ -311,7 +311,7 @@ TEST_F(LoginDialogTest, ShowImageIsStoredInTheGlobalOptions) {
     TGlobalOptions stored(FFolders);
     stored.Load(FFolders.GlobalSettingsFile());
     EXPECT_TRUE(stored.ShowImageOnLoginScreen);
-    EXPECT_FALSE(Child<QAction>(dialog, "itmInstallOnRemovableDevice")->isEnabled()) << "comes later";
+    EXPECT_TRUE(Child<QAction>(dialog, "itmInstallOnRemovableDevice")->isEnabled());
     EXPECT_TRUE(Child<QAction>(dialog, "itmGlobalOptions")->isEnabled());
 }
 

@@ -18,7 +18,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actLock", "&Lock", lhkLock, "", true},
     {"actExportAndPrintWizard", "&Export and print...", kNoHotKey, "", true},
     {"actImportFromCSV", "&Import from CSV...", kNoHotKey, "", true},
-    {"actInstallOnRemovableDevice", "Install on a &removable device...", kNoHotKey, "", false},
+    {"actInstallOnRemovableDevice", "Install on a &removable device...", kNoHotKey, "", true},
     {"actCopyAccountFiles", "&Copy account files...", kNoHotKey, "", true},
     {"actAddRecordFromTemplate", "Add record from &template...", kNoHotKey, "", true},
     {"actImportPassCard", "Import &pass card...", kNoHotKey, "", true},

@@ -1,5 +1,6 @@
 #include "core/settings/Folders.h"
 
+#include "core/util/ProgramPath.h"
 #include "core/util/ResourceFolder.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ bool IsPortableExecutable(const QString& executablePath) {
 } // namespace
 
 TFolders TFolders::Detect() {
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString exe = RunningProgramPath();
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return ForExecutable(exe, qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath(), documents);
 }

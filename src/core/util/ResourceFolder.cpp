@@ -1,5 +1,7 @@
 #include "core/util/ResourceFolder.h"
 
+#include "core/util/ProgramPath.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -23,8 +25,7 @@ bool LooksInstalled(const QString& programFolder) {
 } // namespace
 
 QString ProgramFolder() {
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    return WithSlash(QFileInfo(exe.symLinkTarget()).absolutePath());
+    return WithSlash(QFileInfo(RunningProgramPath()).absolutePath());
 }
 
 QString ResourceFolder() {

@@ -2,6 +2,7 @@
 
 #include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXFileDialogs.h"
+#include "core/settings/AccountRegistry.h"
 #include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/IniFile.h"
@@ -22,6 +23,7 @@
 #include "gui/widgets/TranslateForm.h"
 #include "gui/widgets/VirtualKeyboard.h"
 #include "gui/wizards/AddAccountWizard.h"
+#include "gui/wizards/InstallOnRemovableDeviceWizard.h"
 #include "gui/wizards/SearchDirectories.h"
 #include "platform/Platform.h"
 
@@ -177,7 +179,6 @@ void TfrmLogin::BuildMoreMenu() {
         return action;
     };
     const bool portable = FContext.Folders.Portable;
-    // The removable-device wizard has a dialog of its own that comes later.
     FCreateAccount = add("itmCreateNewAccount", "Create new account...", true);
     FCreateAccount->setVisible(QFileInfo(FContext.Folders.Data).isWritable());
     QAction* addExisting = add("itmAddExistingAccount", "Add existing account...", true);
@@ -185,7 +186,8 @@ void TfrmLogin::BuildMoreMenu() {
     FDeleteAccount = add("itmDeleteAccountFromList", "Delete selected account from list", true);
     FDeleteAccount->setVisible(!portable);
     QAction* restore = add("itmRestoreFromBackUp", "Restore from backup...", true);
-    add("itmInstallOnRemovableDevice", "Install on Removable Device...", false)->setVisible(!portable);
+    QAction* install = add("itmInstallOnRemovableDevice", "Install on Removable Device...", true);
+    install->setVisible(!portable);
     FMoreMenu->addSeparator();
     QAction* globalOptions = add("itmGlobalOptions", "Global options...", true);
     QAction* directories = add("itmManageDirectories", "Manage directories...", true);
@@ -205,6 +207,22 @@ void TfrmLogin::BuildMoreMenu() {
     connect(addExisting, &QAction::triggered, this, &TfrmLogin::AddExistingAccountClicked);
     connect(FDeleteAccount, &QAction::triggered, this, &TfrmLogin::DeleteAccountClicked);
     connect(restore, &QAction::triggered, this, &TfrmLogin::RestoreFromBackupClicked);
+    connect(install, &QAction::triggered, this, [this] {
+        TIniFile settings; // as it is now: the "More..." commands change it
+        settings.Load(FContext.Folders.GlobalSettingsFile());
+        TPortableWizardContext context;
+        context.Accounts = AllAccounts(FContext.Folders, settings);
+        context.Sources = RunningSources(FContext.Folders.Resources, FContext.Folders.Plugins, FContext.Folders.Data);
+        const int selected = FAccountBox->currentIndex();
+        const int count = FAccountBox->count();
+        const bool shutdown = RunInstallOnRemovableDeviceWizard(std::move(context), this);
+        // Moved accounts leave the list; the selection stays when the list kept its size.
+        FillList();
+        if (FAccountBox->count() == count)
+            FAccountBox->setCurrentIndex(selected);
+        if (shutdown)
+            reject();
+    });
     connect(globalOptions, &QAction::triggered, this, [this] {
         if (!ShowGlobalOptionsDialog(FContext.Global, FContext.Folders, FContext.Plugins, FPlatform, nullptr, this))
             return;

@@ -5,7 +5,9 @@
 #include "core/login/AutoLogon.h"
 #include "core/session/AccountSession.h"
 #include "core/settings/Language.h"
+#include "core/settings/AccountRegistry.h"
 #include "core/settings/GlobalOptions.h"
+#include "core/settings/IniFile.h"
 #include "core/settings/MasterPasswordQuestion.h"
 #include "core/settings/Options.h"
 #include "core/settings/StorageSettings.h"
@@ -19,6 +21,7 @@
 #include "gui/main/MainActions.h"
 #include "gui/options/OptionsDialog.h"
 #include "gui/widgets/QXDialogs.h"
+#include "gui/wizards/InstallOnRemovableDeviceWizard.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Platform.h"
 
@@ -82,6 +85,17 @@ void TAccountCommands::ConnectCommands(const TMainActions& actions, std::functio
         {mcOpenAccountFolder, &TAccountCommands::OpenAccountFolder},
         {mcOpenBackupsFolder, &TAccountCommands::OpenBackupsFolder},
     };
+    // The wizard may end the program: through the exit command, which saves and ends as usual.
+    QAction* exit = actions.Action(mcExit);
+    connect(actions.Action(mcInstallOnRemovableDevice), &QAction::triggered, this, [this, exit, afterEach] {
+        QTimer::singleShot(0, this, [this, exit, afterEach] {
+            const bool shutdown = InstallOnRemovableDevice();
+            if (afterEach)
+                afterEach();
+            if (shutdown)
+                exit->trigger();
+        });
+    });
     for (const auto& [command, work] : commands) {
         // Each may open a modal box: it runs once the menu has closed.
         connect(actions.Action(command), &QAction::triggered, this, [this, work = work, afterEach] {
@@ -101,6 +115,23 @@ void TAccountCommands::FillCommandFacts(TCommandFacts& facts) const {
     facts.HasUserIdentifiers = FContext.Platform.HasUserIdentifiers();
     facts.AutoLogonAccount = FContext.Account.Type() == atAutoLogon;
     facts.BiometricAccount = FContext.Account.Type() == atBiometric;
+}
+
+// ---- portable copy -----------------------------------------------------------------------
+
+bool TAccountCommands::InstallOnRemovableDevice() {
+    if (FContext.Folders.Portable)
+        return false;
+    // The copy takes the account as the user sees it.
+    if (Session && !FContext.Options.ReadOnly && !Session->FlushPending())
+        return false;
+    TIniFile settings;
+    settings.Load(FContext.Folders.GlobalSettingsFile());
+    TPortableWizardContext context;
+    context.Accounts = AllAccounts(FContext.Folders, settings);
+    context.Sources = RunningSources(FContext.Folders.Resources, FContext.Folders.Plugins, FContext.Folders.Data);
+    context.ReadOnly = FContext.Options.ReadOnly;
+    return RunInstallOnRemovableDeviceWizard(std::move(context), FParent);
 }
 
 // ---- read-only mode ---------------------------------------------------------------------

@@ -67,6 +67,9 @@ public:
     void CreateDesktopShortcut();
     void OpenAccountFolder();
     void OpenBackupsFolder();
+    // "Install on a removable device...": pending changes are saved first, then the wizard
+    // runs over the known accounts. True when the user asked to shut the program down.
+    bool InstallOnRemovableDevice();
     // "Account settings...": the master-password question when the account asks it, the
     // options dialog, then its outcome stored: options, questions, the lock's mode, and a new
     // type, password or method written to the account with the attachment store in one step

@@ -173,6 +173,28 @@ bool RetryOrDiscard(const QString& text, const QString& retry, const QString& di
     return ShowTwoButtonBox(text, retry, discard, parent);
 }
 
+TAbortRetryIgnore AbortRetryIgnore(const QString& text, QWidget* parent) {
+    TDialogAnswer answer;
+    if (TakeScripted(TDialogKind::dkError, ApplicationTitle(), text, answer)) {
+        if (answer.Text == QLatin1String("retry"))
+            return TAbortRetryIgnore::ariRetry;
+        return answer.Text == QLatin1String("ignore") ? TAbortRetryIgnore::ariIgnore : TAbortRetryIgnore::ariAbort;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(ApplicationTitle());
+    box.setText(text);
+    box.setIcon(QMessageBox::Critical);
+    QPushButton* abort = box.addButton(ButtonText("strAbort", "Abort"), QMessageBox::RejectRole);
+    QPushButton* retry = box.addButton(ButtonText("strRetry", "Retry"), QMessageBox::AcceptRole);
+    QPushButton* ignore = box.addButton(ButtonText("strIgnore", "Ignore"), QMessageBox::ActionRole);
+    box.setDefaultButton(retry);
+    box.setEscapeButton(abort);
+    box.exec();
+    if (box.clickedButton() == retry)
+        return TAbortRetryIgnore::ariRetry;
+    return box.clickedButton() == ignore ? TAbortRetryIgnore::ariIgnore : TAbortRetryIgnore::ariAbort;
+}
+
 void Plain(const QString& text, QWidget* parent) {
     ShowBox(TDialogKind::dkPlain, text, parent);
 }

@@ -50,6 +50,10 @@ bool WarningQuestion(const QString& text, QWidget* parent = nullptr);
 // A warning with the buttons `retry` (the default, also Escape) and `discard`: true for retry.
 // Scripted, it is a dkWarningQuestion and an accepted answer means retry.
 bool RetryOrDiscard(const QString& text, const QString& retry, const QString& discard, QWidget* parent = nullptr);
+// An error with the buttons Abort, Retry (the default) and Ignore; Escape aborts. Scripted, it is
+// a dkError whose answer's Text "retry" or "ignore" picks that button; anything else aborts.
+enum class TAbortRetryIgnore { ariAbort, ariRetry, ariIgnore };
+TAbortRetryIgnore AbortRetryIgnore(const QString& text, QWidget* parent = nullptr);
 void Plain(const QString& text, QWidget* parent = nullptr);
 void Error(const QString& text, QWidget* parent = nullptr);
 void Warning(const QString& text, QWidget* parent = nullptr);

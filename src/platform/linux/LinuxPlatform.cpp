@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPlatform.h"
 
+#include "core/util/ProgramPath.h"
 #include "platform/linux/AtspiAccess.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/InstanceChannel.h"
@@ -9,7 +10,6 @@
 #include "platform/linux/X11Keyboard.h"
 #include "platform/linux/X11Windows.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -181,10 +181,9 @@ bool TLinuxPlatform::RemoveAutostartEntry() {
 }
 
 TDesktopIntegration* TLinuxPlatform::Desktop() {
-    // Made on first use: the executable's path is known once the application exists.
+    // The program's own file, also when a launcher started it through the dynamic loader.
     if (!FDesktop)
-        FDesktop =
-            std::make_unique<TLinuxDesktopIntegration>(QCoreApplication::applicationFilePath(), Folders().Portable);
+        FDesktop = std::make_unique<TLinuxDesktopIntegration>(RunningProgramPath(), Folders().Portable);
     return FDesktop.get();
 }
 

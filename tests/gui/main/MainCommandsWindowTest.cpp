@@ -57,7 +57,9 @@ TEST_F(MainCommandsWindowTest, ActionsFollowTheFocusedItemAndReadOnlyMode) {
     Focus(N.Shops);
     FWindow->UpdateActions();
     EXPECT_EQ(Action(mcEdit)->text(), GetText(QStringLiteral("frmMain"), QStringLiteral("strRename")));
-    EXPECT_FALSE(Action(mcInstallOnRemovableDevice)->isEnabled()) << "a command whose work comes later stays disabled";
+    EXPECT_FALSE(Action(mcGetStat)->isEnabled()) << "a command whose work comes later stays disabled";
+    EXPECT_TRUE(Action(mcGetStat)->isVisible());
+    EXPECT_TRUE(Action(mcInstallOnRemovableDevice)->isEnabled());
     EXPECT_TRUE(Action(mcInstallOnRemovableDevice)->isVisible());
 
     // The read-only command: changing commands go, copying, search and export stay.
