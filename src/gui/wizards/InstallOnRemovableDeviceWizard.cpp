@@ -2,6 +2,7 @@
 
 #include "core/portable/PortableChecks.h"
 #include "core/settings/Language.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/QXFileDialogs.h"
 #include "gui/widgets/TranslateForm.h"
@@ -230,6 +231,9 @@ QWidget* TfrmInstallOnRemovableDeviceWizard::BuildFinishPage() {
 }
 
 void TfrmInstallOnRemovableDeviceWizard::FillComponents() {
+    // The wizard's pictures: folders for the component groups, records for the accounts.
+    const QList<QIcon> icons = LoadSkinIcons(
+        {QStringLiteral("frmMain_tvwMain_Folder"), QStringLiteral("frmMain_tvwMain_Record")}, QSize(16, 16));
     const std::function<void(QStandardItem*, std::vector<TComponentNode>&)> add =
         [&](QStandardItem* parent, std::vector<TComponentNode>& nodes) {
             for (TComponentNode& node : nodes) {
@@ -240,6 +244,7 @@ void TfrmInstallOnRemovableDeviceWizard::FillComponents() {
                 item->setEditable(false);
                 if (node.Part == ppAccount)
                     item->setToolTip(node.AccountFile);
+                item->setIcon(icons.value(node.Part == ppAccount ? 1 : 0));
                 item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&node)), kNodeRole);
                 parent->appendRow(item);
                 add(item, node.Children);
