@@ -31,6 +31,7 @@
 #include "gui/autofill/WindowCatcher.h"
 #include "gui/main/QtClipboard.h"
 #include "gui/main/RecordActions.h"
+#include "gui/skins/SkinLoader.h"
 #include "gui/tree/TreeController.h"
 #include "gui/tree/TreeModel.h"
 #include "gui/tree/TreeView.h"
@@ -173,6 +174,8 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // The skin source refers to this window's options.
+    ClearSkinSource(this);
     FSession->OnTreeReplaced = nullptr;
     FTreeController->SetOperations(nullptr);
     FRecordActions->SetTree(nullptr, nullptr);

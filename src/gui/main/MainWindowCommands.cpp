@@ -397,7 +397,8 @@ void TfrmMain::UseAccountSkin() {
                    [this](const QString& fileName) {
                        FContext.Options.GraphicsFileName = fileName;
                        SaveOptions();
-                   }});
+                   },
+                   this});
     LoadSkinPictures();
 }
 

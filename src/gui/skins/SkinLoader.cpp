@@ -114,8 +114,10 @@ void SetSkinSource(TSkinSource source) {
     state.TreeIcons.clear();
 }
 
-void ClearSkinSource() {
+void ClearSkinSource(const void* owner) {
     TSkinState& state = State();
+    if (owner && state.Source.Owner != owner)
+        return;
     state.Source = {};
     state.HasSource = false;
     state.Cached.reset();

@@ -25,12 +25,15 @@ struct TSkinSource {
     QString SkinsFolder;
     std::function<QString()> FileName;
     std::function<void(const QString&)> StoreFileName;
+    // Who set it (its functions refer to it); it clears the source before it goes.
+    const void* Owner = nullptr;
 };
 
 // The process's skin source: the main window sets it at log-on. Without one every picture is
 // built-in.
 void SetSkinSource(TSkinSource source);
-void ClearSkinSource();
+// Drops the source; with `owner`, only the source that owner set.
+void ClearSkinSource(const void* owner = nullptr);
 
 // Which image of a multi-image skin icon suits the primary screen (0, 1 or 2).
 int IconDepthClass();
