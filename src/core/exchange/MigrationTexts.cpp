@@ -37,8 +37,14 @@ QString MigrationErrorText(const TMigrationError& error) {
 
 QStringList MigrationLossLines(const QList<TMigrationLoss>& losses) {
     QStringList lines;
-    for (const TMigrationLoss& loss : losses)
-        lines << Text(LossKey(loss.Kind)).arg(QString::fromUtf8(loss.Entry), QString::fromUtf8(loss.Detail));
+    for (const TMigrationLoss& loss : losses) {
+        // One pass over both places, so that a name holding "%2" stays as it is.
+        const QString text = Text(LossKey(loss.Kind));
+        const QString entry = QString::fromUtf8(loss.Entry);
+        lines << (text.contains(QLatin1String("%2"))   ? text.arg(entry, QString::fromUtf8(loss.Detail))
+                  : text.contains(QLatin1String("%1")) ? text.arg(entry)
+                                                       : text);
+    }
     return lines;
 }
 
