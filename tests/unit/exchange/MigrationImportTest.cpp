@@ -244,6 +244,7 @@ TEST(MigrationImportTest, HostileFilesAreRefused) {
         {mfChromiumCsv, "name,url,username,password\n\"a\"b,c,d,e\n", "msgMigrationBadQuoting"},
         {mfKeePassCsv, "\"Title\",\"Password\"\n\"a\",\"" + huge + "\"\n", "msgMigrationValueTooLong"},
         {mfBitwardenCsv, "folder,name\nx,y\n", "msgMigrationWrongFormat"},
+        {mfBitwardenCsv, "folder,name,type,login_password\n\"x,y,login,w\n", "msgMigrationBadQuoting"},
         {mfChromiumCsv, "name,url,username,password\n" + QByteArray(2000, ',') + "\n", "msgMigrationTooManyFields"},
         {mfFirefoxCsv, "url,username,password\n\xFF\xFE,a,b\n", "msgMigrationNotUtf8"},
         {mfKeePassXml, "<KeePassFile><Root>" + QByteArray("<Group>").repeated(100) + "</Root></KeePassFile>",
