@@ -8,6 +8,7 @@
 #include "commands/ExportCommand.h"
 #include "commands/GenerateCommand.h"
 #include "commands/GroupCommands.h"
+#include "commands/ImportCommand.h"
 #include "commands/ImportCsvCommand.h"
 #include "commands/InfoCommand.h"
 #include "commands/OptionsCommand.h"
@@ -188,6 +189,13 @@ const std::vector<TCliCommand>& CliCommands() {
          true,
          TImportCsvCommand::Run,
          "Adds every group of a CSV file, as the export writes it, to the account."},
+        {"import",
+         {"--from FORMAT FILE.pwd IN"},
+         true,
+         TImportCommand::Run,
+         "Adds the unencrypted export IN of another password manager to the account as one new group with its "
+         "folders and records; FORMAT is keepass-csv, keepass-xml, bitwarden-csv, bitwarden-json, firefox-csv or "
+         "chromium-csv. What cannot be carried over is listed on standard error."},
         {"template-import",
          {"FILE.pwd TEMPLATE"},
          true,

@@ -18,6 +18,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actLock", "&Lock", lhkLock, "", true},
     {"actExportAndPrintWizard", "&Export and print...", kNoHotKey, "", true},
     {"actImportFromCSV", "&Import from CSV...", kNoHotKey, "", true},
+    {"actImportFromManager", "Import from another &password manager...", kNoHotKey, "", true},
     {"actInstallOnRemovableDevice", "Install on a &removable device...", kNoHotKey, "", true},
     {"actCopyAccountFiles", "&Copy account files...", kNoHotKey, "", true},
     {"actAddRecordFromTemplate", "Add record from &template...", kNoHotKey, "", true},
@@ -107,6 +108,7 @@ TCommandState Rule(TMainCommand command, const TCommandFacts& f, bool inPopup) {
     const bool record = n.HasNode && n.Kind == nkRecord;
     switch (command) {
     case mcImportFromCSV:
+    case mcImportFromManager:
     case mcAddRecordFromTemplate:
     case mcImportPassCard:
     case mcAccountSettings:

@@ -15,6 +15,7 @@ enum TMainCommand : int {
     mcLock,
     mcExportAndPrintWizard,
     mcImportFromCSV,
+    mcImportFromManager,
     mcInstallOnRemovableDevice,
     mcCopyAccountFiles,
     mcAddRecordFromTemplate,

@@ -98,7 +98,8 @@ void TMainActions::BuildMenus(QMenuBar& bar) {
     FFileMenu->addSeparator();
     AddTo(FFileMenu, {mcLogoff, mcLock});
     FFileMenu->addSeparator();
-    AddTo(FFileMenu, {mcExportAndPrintWizard, mcImportFromCSV, mcImportPassCard, mcAddRecordFromTemplate});
+    AddTo(FFileMenu,
+          {mcExportAndPrintWizard, mcImportFromCSV, mcImportFromManager, mcImportPassCard, mcAddRecordFromTemplate});
     FFileMenu->addSeparator();
     AddTo(FFileMenu, {mcInstallOnRemovableDevice, mcCopyAccountFiles, mcRestoreBackUp});
     FFileMenu->addSeparator();

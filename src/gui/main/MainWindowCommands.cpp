@@ -2,6 +2,7 @@
 // rules, the View toggles, the language menu, the Tools and search commands and the quick search.
 #include "gui/audit/SecurityAuditWindow.h"
 #include "gui/exchange/CsvImportCommand.h"
+#include "gui/exchange/MigrationWizard.h"
 #include "gui/options/GlobalOptionsDialog.h"
 #include "gui/main/MainWindow.h"
 
@@ -87,6 +88,23 @@ void TfrmMain::ConnectCommands() {
             UpdateInfo();
             UpdateStatus();
             UpdateActions();
+        });
+    });
+    on(mcImportFromManager, [this] {
+        Later(this, [this] {
+            if (FContext.Options.ReadOnly || FSession->IsLocked())
+                return;
+            TMigrationWizardContext context{*FTree, FContext.Folders.Documents, [this] {
+                                                const TNodeId focused = FView->FocusedNode();
+                                                FTreeController->Model().Reset();
+                                                FView->RestoreAfterReset(focused);
+                                                FSession->Saver().SaveNow(true);
+                                                UpdateBookmarksMenu();
+                                                UpdateInfo();
+                                                UpdateStatus();
+                                                UpdateActions();
+                                            }};
+            RunMigrationWizard(context, this);
         });
     });
     on(mcGlobalOptions, [this] {
