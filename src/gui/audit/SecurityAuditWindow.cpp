@@ -62,7 +62,7 @@ TfrmSecurityAudit::TfrmSecurityAudit(const TKVTree& tree, std::function<double()
     connect(again, &QPushButton::clicked, this, &TfrmSecurityAudit::Fill);
     connect(lvwFindings, &QTreeWidget::itemActivated, this, [this] { GoToCurrent(); });
     connect(lvwFindings, &QTreeWidget::currentItemChanged, this,
-            [this, goTo](QTreeWidgetItem* item) { goTo->setEnabled(item && item->data(0, kNodeRole).isValid()); });
+            [goTo](QTreeWidgetItem* item) { goTo->setEnabled(item && item->data(0, kNodeRole).isValid()); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblSummary);
