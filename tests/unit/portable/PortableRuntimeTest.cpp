@@ -71,8 +71,7 @@ TEST(PortableRuntimeTest, ElfInfoOfThisProgramAndOfFilesThatAreNotElf) {
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("text"));
     kvtest::WriteAll(text, QByteArray("\x7f"
-                                      "ELF but not really",
-                                      22));
+                                      "ELF but not really"));
     EXPECT_FALSE(ReadElfInfo(text));
     EXPECT_FALSE(ReadElfInfo(dir.filePath(QStringLiteral("missing"))));
 }
