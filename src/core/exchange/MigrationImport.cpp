@@ -177,6 +177,15 @@ TMigrationPlan PlanMigration(const TKVTree& tree, const TMigrationSource& source
 TMigrationResult ApplyMigration(TKVTree& tree, const TMigrationSource& source, const TMigrationPlan& plan,
                                 const TMigrationNames& names, const std::function<void(int, int)>& progress) {
     TMigrationResult result;
+    // Deleted entries go into the trash, which is added once the folders are in place.
+    std::vector<TPasswordEntry> deleted;
+    const auto wipeDeleted = [&deleted] {
+        for (TPasswordEntry& record : deleted) {
+            record.WipeSecrets();
+            WipeBytes(record.Fields[0]);
+            WipeBytes(record.Comment);
+        }
+    };
     QHash<QString, int> places;
     for (const TMigrationFieldPlace& place : plan.Fields)
         places.insert(FoldedName(place.SourceName), place.Index);
@@ -227,7 +236,12 @@ TMigrationResult ApplyMigration(TKVTree& tree, const TMigrationSource& source, c
             for (const QByteArray& url : entry.Urls)
                 items.append(MigrationUrlItem(url, plan.Group.AutoFill.Script));
             record.AutoFill = PackAutoFillItems(items);
-            tree.InsertNode(folderOf(entry.Folder), -1, record);
+            if (entry.Deleted) {
+                record.TrashPath = MakeTrashPath(std::vector<QByteArray>(entry.Folder.begin(), entry.Folder.end()));
+                deleted.push_back(record);
+            } else {
+                tree.InsertNode(folderOf(entry.Folder), -1, record);
+            }
             record.WipeSecrets();
             WipeBytes(record.Fields[0]);
             WipeBytes(record.Comment);
@@ -235,8 +249,12 @@ TMigrationResult ApplyMigration(TKVTree& tree, const TMigrationSource& source, c
             if (progress && (++done % 64 == 0 || done == plan.Records))
                 progress(done, plan.Records);
         }
-        tree.AddTrash(result.Group, names.Trash);
+        const TNodeId trash = tree.AddTrash(result.Group, names.Trash);
+        for (const TPasswordEntry& record : deleted)
+            tree.InsertNode(trash, -1, record);
+        wipeDeleted();
     } catch (...) {
+        wipeDeleted();
         if (result.Group != kNoNode)
             tree.RemoveNode(result.Group);
         throw;

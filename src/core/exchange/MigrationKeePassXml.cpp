@@ -12,7 +12,8 @@ namespace {
 // database itself, so its entries lie in our group and its groups become our folders. An Entry
 // holds String elements (Key, Value; Value Protected="True" is still in the clear in an
 // unencrypted export), Binary elements (attachments by reference), Times and a History of
-// earlier Entry versions.
+// earlier Entry versions. Meta names the recycle bin's group by its UUID (RecycleBinUUID, base64,
+// all zeros when there is none); that group's entries and subgroups are deleted ones.
 class TKeePassXmlReader {
 public:
     explicit TKeePassXmlReader(const QByteArray& data) : FXml(data) {}
@@ -22,6 +23,10 @@ public:
             throw TMigrationError("msgMigrationWrongFormat");
         bool root = false;
         while (NextChildOf(1)) {
+            if (FXml.name() == QLatin1String("Meta")) {
+                ReadMeta();
+                continue;
+            }
             if (FXml.name() != QLatin1String("Root")) {
                 Skip();
                 continue;
@@ -101,30 +106,54 @@ private:
         throw TMigrationError("msgMigrationBadXml", QString::number(FXml.lineNumber()));
     }
 
-    void ReadGroup(const QList<QByteArray>& parent, bool top) {
-        QList<QByteArray> path = parent;
-        bool named = top;
+    void ReadMeta() {
         const int depth = FDepth;
         while (NextChildOf(depth)) {
-            const auto name = FXml.name();
-            if (name == QLatin1String("Name") && !named) {
-                QByteArray folder = Text().trimmed();
-                path.append(folder.isEmpty() ? QByteArray("?") : folder);
-                AddFolderPath(FSource, path);
-                named = true;
-            } else if (name == QLatin1String("Entry")) {
-                ReadEntry(path);
-            } else if (name == QLatin1String("Group")) {
-                ReadGroup(path, false);
+            if (FXml.name() == QLatin1String("RecycleBinUUID")) {
+                const QByteArray uuid = Text().trimmed();
+                // A UUID of zeros means the database has no recycle bin.
+                if (!QByteArray::fromBase64(uuid).isEmpty() && QByteArray::fromBase64(uuid).count('\0') != 16)
+                    FRecycleBin = uuid;
             } else {
                 Skip();
             }
         }
     }
 
-    void ReadEntry(const QList<QByteArray>& folder) {
+    // A group below `parent`; `deleted` while inside the recycle bin, whose own name is not part
+    // of the paths below it (they say where in the trash the entries lie).
+    void ReadGroup(const QList<QByteArray>& parent, bool top, bool deleted = false) {
+        QList<QByteArray> path = parent;
+        bool named = top;
+        bool bin = false;
+        const int depth = FDepth;
+        while (NextChildOf(depth)) {
+            const auto name = FXml.name();
+            if (name == QLatin1String("UUID") && !top && !deleted) {
+                bin = !FRecycleBin.isEmpty() && Text().trimmed() == FRecycleBin;
+                deleted = bin;
+            } else if (name == QLatin1String("Name") && !named) {
+                QByteArray folder = Text().trimmed();
+                if (!bin) {
+                    path.append(folder.isEmpty() ? QByteArray("?") : folder);
+                    if (!deleted)
+                        AddFolderPath(FSource, path);
+                }
+                named = true;
+            } else if (name == QLatin1String("Entry")) {
+                ReadEntry(bin ? QList<QByteArray>() : path, deleted);
+            } else if (name == QLatin1String("Group")) {
+                ReadGroup(bin ? QList<QByteArray>() : path, false, deleted);
+            } else {
+                Skip();
+            }
+        }
+    }
+
+    void ReadEntry(const QList<QByteArray>& folder, bool deleted) {
         TMigrationEntry entry;
         entry.Folder = folder;
+        entry.Deleted = deleted;
         QList<QByteArray> attachments;
         int history = 0;
         const int depth = FDepth;
@@ -207,6 +236,7 @@ private:
 
     QXmlStreamReader FXml;
     int FDepth = 0;
+    QByteArray FRecycleBin; // the recycle bin group's UUID as written, empty without one
     TMigrationSource FSource;
 };
 

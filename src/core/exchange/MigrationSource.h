@@ -44,7 +44,8 @@ struct TMigrationField {
 
 // One record as the source described it, before it is fitted into a group.
 struct TMigrationEntry {
-    QList<QByteArray> Folder; // folder names below the group, outermost first
+    QList<QByteArray> Folder; // folder names below the group, outermost first (in the trash when Deleted)
+    bool Deleted = false;     // it lay in the source's recycle bin: it goes into the group's trash
     QByteArray Title;
     QByteArray Login;
     QByteArray Password;

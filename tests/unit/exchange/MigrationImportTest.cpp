@@ -141,6 +141,25 @@ TEST(MigrationImportTest, KeePassXml) {
     EXPECT_EQ(imported.Plan.Folders, 2);
 }
 
+TEST(MigrationImportTest, KeePassRecycleBinGoesIntoTheTrash) {
+    TKVTree tree;
+    const TImported imported = Import(tree, mfKeePassXml, Fixture("keepass-recycle-bin.xml"));
+    const TNodeId group = imported.Result.Group;
+    EXPECT_EQ(Value(tree, One(tree, group, "Live"), "Password"), "live-secret");
+    EXPECT_EQ(tree.Kind(One(tree, group, "Work")), nkFolder);
+    EXPECT_TRUE(Named(tree, group, "Recycle Bin").isEmpty());
+    const TNodeId trash = tree.TrashOf(group);
+    ASSERT_NE(trash, kNoNode);
+    EXPECT_EQ(tree.Children(group).back(), trash);
+    const TNodeId old = One(tree, trash, "Old");
+    EXPECT_EQ(Value(tree, old, "Password"), "old-secret");
+    EXPECT_EQ(tree.TrashPath(old), MakeTrashPath({}));
+    // A folder inside the bin becomes the place the record goes back to when restored.
+    EXPECT_EQ(tree.TrashPath(One(tree, trash, "Older")), MakeTrashPath({"Archive"}));
+    EXPECT_EQ(imported.Result.Records, 3);
+    EXPECT_EQ(imported.Plan.Folders, 1);
+}
+
 TEST(MigrationImportTest, BitwardenCsv) {
     TKVTree tree;
     const TImported imported = Import(tree, mfBitwardenCsv, Fixture("bitwarden.csv"));
