@@ -44,6 +44,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -677,6 +678,8 @@ void TfrmMain::ApplyLook() {
     FView->setMouseTracking(options.WebStyle);
     FView->setAttribute(Qt::WA_Hover, options.WebStyle);
     FFields->setMouseTracking(options.WebStyle);
+    // With web style the icon bar's icons show the hand cursor, as links do.
+    FIconBar->lvwDummy->viewport()->setCursor(options.WebStyle ? Qt::PointingHandCursor : Qt::ArrowCursor);
     FView->viewport()->update();
 }
 

@@ -11,6 +11,7 @@
 #include "gui/tree/TreeView.h"
 #include "gui/widgets/QXDialogs.h"
 
+#include <QListWidget>
 #include <QAction>
 #include <QMenu>
 #include <QStackedWidget>
@@ -138,6 +139,13 @@ TEST_F(MainCommandsWindowTest, IconBarModeSwapsThePageAndRestoresTheToolbarOnlyW
         RunPending();
         EXPECT_EQ(pages->currentIndex(), 0);
         EXPECT_EQ(FWindow->Toolbar().isVisible(), toolbarEnabled);
+    }
+    // With web style the icons show the hand cursor.
+    for (const bool web : {true, false}) {
+        FOptions.WebStyle = web;
+        FWindow->ApplyViewOptions();
+        EXPECT_EQ(FWindow->IconBar().lvwDummy->viewport()->cursor().shape(),
+                  web ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
 }
 
