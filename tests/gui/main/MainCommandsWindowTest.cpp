@@ -11,8 +11,8 @@
 #include "gui/tree/TreeView.h"
 #include "gui/widgets/QXDialogs.h"
 
-#include <QListWidget>
 #include <QAction>
+#include <QListWidget>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStatusBar>
