@@ -102,6 +102,8 @@ public:
     void ToggleView(TMainCommand command);
     // The language menu's choice: the language of this account from now on.
     void ChooseLanguage(const QString& file);
+    // After an import added to the tree: shows it again, keeping the focus, and saves at once.
+    void ShowImportedTree();
     // "Choose skin...": the dialog, then the new pictures in every open form.
     void ChooseSkinCommand();
     // The session was opened from the backup viewer: read-only for good.

@@ -78,32 +78,15 @@ void TfrmMain::ConnectCommands() {
         Later(this, [this] {
             if (FContext.Options.ReadOnly || FSession->IsLocked())
                 return;
-            if (!RunCsvImport(this, *FTree, FSession->StoreKey(), FContext.Folders, TrashCaption()))
-                return;
-            const TNodeId focused = FView->FocusedNode();
-            FTreeController->Model().Reset();
-            FView->RestoreAfterReset(focused);
-            FSession->Saver().SaveNow(true);
-            UpdateBookmarksMenu();
-            UpdateInfo();
-            UpdateStatus();
-            UpdateActions();
+            if (RunCsvImport(this, *FTree, FSession->StoreKey(), FContext.Folders, TrashCaption()))
+                ShowImportedTree();
         });
     });
     on(mcImportFromManager, [this] {
         Later(this, [this] {
             if (FContext.Options.ReadOnly || FSession->IsLocked())
                 return;
-            TMigrationWizardContext context{*FTree, FContext.Folders.Documents, [this] {
-                                                const TNodeId focused = FView->FocusedNode();
-                                                FTreeController->Model().Reset();
-                                                FView->RestoreAfterReset(focused);
-                                                FSession->Saver().SaveNow(true);
-                                                UpdateBookmarksMenu();
-                                                UpdateInfo();
-                                                UpdateStatus();
-                                                UpdateActions();
-                                            }};
+            TMigrationWizardContext context{*FTree, FContext.Folders.Documents, [this] { ShowImportedTree(); }};
             RunMigrationWizard(context, this);
         });
     });
@@ -395,6 +378,17 @@ void TfrmMain::ChooseLanguage(const QString& file) {
     BroadcastLanguageChange(this);
     // Translates this window, rebuilds the bookmark menus and redraws the tree.
     ApplyViewOptions();
+}
+
+void TfrmMain::ShowImportedTree() {
+    const TNodeId focused = FView->FocusedNode();
+    FTreeController->Model().Reset();
+    FView->RestoreAfterReset(focused);
+    FSession->Saver().SaveNow(true);
+    UpdateBookmarksMenu();
+    UpdateInfo();
+    UpdateStatus();
+    UpdateActions();
 }
 
 void TfrmMain::ChooseSkinCommand() {
