@@ -32,17 +32,26 @@ struct TPlace {
 
 const QByteArray kMask("********");
 
+// The two shapes of a password written into an address or a command line: the secret part of
+// "scheme://user:secret@" and of "password=secret" (also passwd, pwd, pass), each after its lead.
+const QRegularExpression& UserInfoSecret() {
+    static const QRegularExpression pattern(QStringLiteral("(://[^/:@\\s]*:)[^@/\\s]+@"));
+    return pattern;
+}
+const QRegularExpression& NamedSecret() {
+    static const QRegularExpression pattern(QStringLiteral("((?:password|passwd|pwd|pass)=)[^&\\s]+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
 // A text in which the password and anything that looks like a secret is replaced by asterisks.
 QByteArray Masked(QByteArray text, const std::vector<QByteArray>& passwords) {
     for (const QByteArray& password : passwords)
         if (!password.isEmpty())
             text.replace(password, kMask);
-    static const QRegularExpression userInfo(QStringLiteral("(://[^/:@\\s]*:)[^@/\\s]+@"));
-    static const QRegularExpression named(QStringLiteral("((?:password|passwd|pwd|pass)=)[^&\\s]+"),
-                                          QRegularExpression::CaseInsensitiveOption);
     QString shown = QString::fromUtf8(text);
-    shown.replace(userInfo, QStringLiteral("\\1********@"));
-    shown.replace(named, QStringLiteral("\\1********"));
+    shown.replace(UserInfoSecret(), QStringLiteral("\\1********@"));
+    shown.replace(NamedSecret(), QStringLiteral("\\1********"));
     return shown.toUtf8();
 }
 
@@ -52,16 +61,13 @@ bool ShowsPassword(const QByteArray& text, const std::vector<QByteArray>& passwo
     for (const QByteArray& password : passwords)
         if (password.size() >= 4 && text.contains(password))
             return true;
-    static const QRegularExpression userInfo(QStringLiteral("://[^/:@\\s]*:[^@/\\s]+@"));
-    static const QRegularExpression named(QStringLiteral("(?:password|passwd|pwd|pass)=[^&\\s]+"),
-                                          QRegularExpression::CaseInsensitiveOption);
     // The patterns run only where their marks are, which most values lack.
     const bool mayHaveUserInfo = text.contains("://") && text.contains('@');
     const bool mayBeNamed = text.contains('=');
     if (!mayHaveUserInfo && !mayBeNamed)
         return false;
     const QString value = QString::fromUtf8(text);
-    return (mayHaveUserInfo && value.contains(userInfo)) || (mayBeNamed && value.contains(named));
+    return (mayHaveUserInfo && value.contains(UserInfoSecret())) || (mayBeNamed && value.contains(NamedSecret()));
 }
 
 bool LooksLikeEmail(const QByteArray& value) {
@@ -181,18 +187,14 @@ private:
         return FReport.Rows.back();
     }
 
-    // The path of a folder or group: names from the group down, "/"-separated; shared by the rows
-    // of its records.
+    // The path of a folder or group, asked of the tree once and shared by the rows of its records.
     QByteArray PathOf(TNodeId folder) {
         if (folder == kNoNode)
             return {};
-        const auto known = FPaths.find(folder);
-        if (known != FPaths.end())
-            return known->second;
-        const QByteArray above = PathOf(FTree.Parent(folder));
-        const QByteArray path = above.isEmpty() ? FTree.Name(folder) : above + '/' + FTree.Name(folder);
-        FPaths.emplace(folder, path);
-        return path;
+        auto known = FPaths.find(folder);
+        if (known == FPaths.end())
+            known = FPaths.emplace(folder, FTree.PathOf(folder)).first;
+        return known->second;
     }
 
     const TKVTree& FTree;
