@@ -8,6 +8,7 @@
 // the decompressed payload. Run one size per process for clean figures, e.g.
 // --benchmark_filter='/1000000'.
 
+#include "ProcessMemory.h"
 #include "SyntheticAccount.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
@@ -62,18 +63,6 @@ TScaleAccount& AccountOf(int records) {
     return *slot;
 }
 
-// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
-long StatusKiB(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 // The peak memory of one open above what the process held before it, and what the opened tree
 // holds, in KiB, measured in a child.
 struct TOpenMemory {
@@ -91,19 +80,16 @@ TOpenMemory OpenMemory(TScaleAccount& account) {
         // As at the program's start.
         kv::MapLargeBuffersApart();
         malloc_trim(0);
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-        reset.close();
-        const long before = StatusKiB("VmRSS:");
+        kvbench::ResetPeakMemory();
+        const long before = kvbench::StatusKiB("VmRSS:");
         long figures[2] = {0, 0};
         {
             kv::TKVTree tree;
             kv::LoadTree(tree, account.Account, account.Plugins);
             malloc_trim(0);
-            figures[1] = StatusKiB("VmRSS:") - before;
+            figures[1] = kvbench::StatusKiB("VmRSS:") - before;
         }
-        figures[0] = StatusKiB("VmHWM:") - before;
+        figures[0] = kvbench::StatusKiB("VmHWM:") - before;
         [[maybe_unused]] const ssize_t written = write(pipeFds[1], figures, sizeof figures);
         _exit(0);
     }

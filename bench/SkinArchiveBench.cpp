@@ -7,6 +7,7 @@
 
 #include "core/skins/SkinArchive.h"
 #include "core/skins/Skins.h"
+#include "ProcessMemory.h"
 #include "SkinTestArchives.h"
 
 #include <QFile>
@@ -17,25 +18,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// A field of /proc/self/status in megabytes ("VmRSS:", "VmHWM:").
-double StatusMegabytes(const QByteArray& field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024;
-    return -1;
-}
-
-// Starts the peak resident size afresh (Linux: "5" to clear_refs); the resident size then.
-double ResetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-    return StatusMegabytes("VmRSS:");
-}
 
 void TryEverything(const QByteArray& bytes) {
     const std::optional<kv::TSkinArchive> archive = kv::TSkinArchive::FromBytes(bytes);
@@ -51,11 +33,12 @@ void BM_ManyEntries(benchmark::State& state) {
         entries.push_back({QStringLiteral("e%1.ico").arg(i), QByteArray()});
     const QByteArray bytes = kvtest::ZipOf(entries);
     entries.clear();
-    const double before = ResetPeak();
+    kvbench::ResetPeakMemory();
+    const long before = kvbench::StatusKiB("VmRSS:");
     for (auto _ : state)
         TryEverything(bytes);
     state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);
-    state.counters["peak_MB"] = StatusMegabytes("VmHWM:") - before;
+    state.counters["peak_MB"] = double(kvbench::StatusKiB("VmHWM:") - before) / 1024;
 }
 // Past the entry cap; past the archive size cap.
 BENCHMARK(BM_ManyEntries)->Arg(5000)->Arg(300000)->Unit(benchmark::kMillisecond);
@@ -105,11 +88,12 @@ void BM_HugeEntry(benchmark::State& state) {
         zip_source_t* zeros = zip_source_function(archive, &TZeroSource::Callback, new TZeroSource{1ull << 30, 0});
         return zeros && zip_file_add(archive, "FRMMAIN_TVWMAIN_RECYCLE.ico", zeros, 0) >= 0;
     });
-    const double before = ResetPeak();
+    kvbench::ResetPeakMemory();
+    const long before = kvbench::StatusKiB("VmRSS:");
     for (auto _ : state)
         TryEverything(bytes);
     state.counters["archive_MB"] = double(bytes.size()) / (1024 * 1024);
-    state.counters["peak_MB"] = StatusMegabytes("VmHWM:") - before;
+    state.counters["peak_MB"] = double(kvbench::StatusKiB("VmHWM:") - before) / 1024;
 }
 BENCHMARK(BM_HugeEntry)->Unit(benchmark::kMillisecond);
 
