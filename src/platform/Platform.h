@@ -55,6 +55,15 @@ struct TPrivateFolderRefusal {
     bool operator==(const TPrivateFolderRefusal&) const = default;
 };
 
+// A new mail with one attached file, for the desktop's mail program.
+struct TMailRequest {
+    QString Address;
+    QString Subject;
+    QString Body;
+    QString Attachment; // path of the file to attach
+    bool operator==(const TMailRequest&) const = default;
+};
+
 // Everything the program needs from the desktop, behind one interface: the Linux/X11 one in
 // platform/linux and a fake that tests drive in platform/fake. Only QtCore types cross it, so
 // the core and the start-up decisions can use it without any window code.
@@ -97,6 +106,9 @@ public:
     // The private per-user folder for temporary files (mode 0700); empty when there is none,
     // and then such files stay in memory.
     virtual QString PrivateFolder() const { return {}; }
+    // Hands a new mail to the desktop's mail program. True when the program took it; false
+    // when it could not be started or refused the mail.
+    virtual bool SendMail(const TMailRequest& /*mail*/) { return false; }
 
     // --- user identity (auto-logon) ---
 

@@ -74,6 +74,11 @@ bool TFakePlatform::OpenUrl(const QUrl& url) {
     return true;
 }
 
+bool TFakePlatform::SendMail(const TMailRequest& mail) {
+    SentMails.append(mail);
+    return MailProgram ? MailProgram(mail) : MailTaken;
+}
+
 bool TFakePlatform::OpenPath(const QString& path) {
     OpenedPaths.append(path);
     return true;

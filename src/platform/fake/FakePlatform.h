@@ -41,6 +41,8 @@ public:
 
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
+    // Records the mail; the answer is MailProgram's when set, else MailTaken.
+    bool SendMail(const TMailRequest& mail) override;
 
     bool HasUserIdentifiers() const override { return FHasIdentifiers; }
     std::optional<QByteArray> UserIdentity() override { return FIdentity; }
@@ -78,6 +80,10 @@ public:
     // --- records ---
     QList<QUrl> OpenedUrls;
     QStringList OpenedPaths;
+    QList<TMailRequest> SentMails;
+    bool MailTaken = true;
+    // A real mail program to hand the mails to (RunMailProgram with a stand-in on PATH).
+    std::function<bool(const TMailRequest&)> MailProgram;
     // The foreground window, the keys and texts sent, and the hot keys grabbed.
     TFakeWindows FakeWindows;
     TFakeKeys FakeKeys;

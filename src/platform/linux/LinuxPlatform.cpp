@@ -4,6 +4,7 @@
 #include "platform/linux/AtspiAccess.h"
 #include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/InstanceChannel.h"
+#include "platform/linux/MailProgram.h"
 #include "platform/linux/PrivateFolder.h"
 #include "platform/linux/UserIdentity.h"
 #include "platform/linux/X11HotKeys.h"
@@ -114,6 +115,10 @@ bool TLinuxPlatform::SendToRunningInstance(const TInstanceMessage& message) {
 
 bool TLinuxPlatform::OpenUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+bool TLinuxPlatform::SendMail(const TMailRequest& mail) {
+    return RunMailProgram(mail);
 }
 
 bool TLinuxPlatform::OpenPath(const QString& path) {

@@ -33,6 +33,7 @@ public:
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
     QString PrivateFolder() const override { return InstanceFolder(); }
+    bool SendMail(const TMailRequest& mail) override;
 
     bool HasUserIdentifiers() const override { return true; }
     std::optional<QByteArray> UserIdentity() override;
