@@ -87,7 +87,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actFeedback", "Send &feedback", kNoHotKey, "", true},
     {"actReportError", "&Report an error", kNoHotKey, "", true},
     {"actCheckUpdates", "&Check for updates", kNoHotKey, "", true},
-    {"actGetStat", "S&tatistics report...", kNoHotKey, "", false},
+    {"actGetStat", "S&tatistics report...", kNoHotKey, "", true},
     {"actShowAboutBox", "&About...", kNoHotKey, "", true},
     {"actForum", "&Forum", kNoHotKey, "", false},
 }};

@@ -34,6 +34,7 @@
 #include "gui/search/FindDialog.h"
 #include "gui/search/QuickSearchBox.h"
 #include "gui/search/SearchContext.h"
+#include "gui/stats/StatCommand.h"
 #include "gui/tree/TreeController.h"
 #include "gui/tree/TreeModel.h"
 #include "gui/tree/TreeView.h"
@@ -276,6 +277,7 @@ void TfrmMain::ConnectHelpCommands() {
     on(mcReportError, [&platform] { SendFeedback(platform, true); });
     on(mcCheckUpdates, [&platform] { CheckForUpdates(platform); });
     on(mcShowAboutBox, [this] { ShowAboutBox(this); });
+    on(mcGetStat, [this] { RunStatReport(FContext, *FTree, this); });
 }
 
 // ---- the enable rules ---------------------------------------------------------------------

@@ -58,7 +58,7 @@ TEST_F(MainCommandsWindowTest, ActionsFollowTheFocusedItemAndReadOnlyMode) {
     Focus(N.Shops);
     FWindow->UpdateActions();
     EXPECT_EQ(Action(mcEdit)->text(), GetText(QStringLiteral("frmMain"), QStringLiteral("strRename")));
-    EXPECT_FALSE(Action(mcGetStat)->isEnabled()) << "a command whose work comes later stays disabled";
+    EXPECT_TRUE(Action(mcGetStat)->isEnabled()) << "the statistics report works on any open account";
     EXPECT_TRUE(Action(mcGetStat)->isVisible());
     EXPECT_TRUE(Action(mcInstallOnRemovableDevice)->isEnabled());
     EXPECT_TRUE(Action(mcInstallOnRemovableDevice)->isVisible());
