@@ -349,10 +349,9 @@ private:
     }
 
     void ElementDetails() {
-        Line(T("strElemDetails"));
+        Heading("strElemDetails");
         FTotal = FTree.NodeCount();
         for (TNodeId group : FTree.Children(kNoNode)) {
-            DetailSeparator();
             const QString name = ElementName("strGroup", FGroupNumber, group);
             CountNode(group);
             const TGroupFields& fields = FTree.GroupFields(group);
@@ -372,9 +371,8 @@ private:
                  QLatin1Char(' ') + QString::number(FTrashNodes - trashBefore) + QLatin1Char(')'));
             FOut += below;
             FieldStatistics(stats);
+            DetailSeparator();
         }
-        DetailSeparator();
-        Line(QString());
         Line(T("strAccount"));
         FieldStatistics(FAll);
         Separator();

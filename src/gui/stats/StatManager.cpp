@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +43,13 @@ void AddLabelled(QVBoxLayout* layout, const QString& labelName, QWidget* control
     label->setBuddy(control);
     layout->addWidget(label);
     layout->addWidget(control);
+}
+
+// A mail program may read its attachment only when the user sends the mail, long after the
+// wizard closed: a report it took stays in the private folder until the program ends.
+void RemoveAtExit(const QString& path) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [path] { QFile::remove(path); });
 }
 
 } // namespace
@@ -279,8 +288,11 @@ bool TfrmStatManager::Send() {
         // Nothing took the file: it goes at once.
         RemoveMailedReport();
         QXDialogs::Error(Text("msgCanNotSendFile"), this);
+        return false;
     }
-    return sent;
+    RemoveAtExit(FMailedReport);
+    FMailedReport.clear();
+    return true;
 }
 
 bool TfrmStatManager::Save() {
@@ -288,7 +300,12 @@ bool TfrmStatManager::Save() {
     const QString chosen = QXFileDialogs::SaveFile(this, Text("strSelectSavePath"), start, Text("strSaveFilter"));
     if (chosen.isEmpty())
         return false;
-    if (!WriteStatReport(StatSaveFileName(chosen), FReport)) {
+    const QString path = StatSaveFileName(chosen);
+    // The dialog asked about the chosen name only: another file is not replaced unasked.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !QXDialogs::Question(GetText(QStringLiteral("Global"), QStringLiteral("msgFileExists")), this))
+        return false;
+    if (!WriteStatReport(path, FReport)) {
         QXDialogs::Error(Text("msgCanNotSaveFile"), this);
         return false;
     }

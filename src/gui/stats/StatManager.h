@@ -45,8 +45,9 @@ enum TStatWizardPage : int {
 
 // The statistics report wizard: welcome, the user's name, e-mail and a note, whether names are
 // shown, the report itself, and its delivery by mail (through the desktop's mail program) or
-// into a file. The report file handed to the mail program lives in the private per-user folder
-// and is deleted when the wizard closes. Control names are the keys of "frmStatManager".
+// into a file. The report file handed to the mail program lives in the private per-user folder;
+// it is deleted when the program ends, since the mail program may read it only when the mail
+// goes out. Control names are the keys of "frmStatManager".
 class TfrmStatManager : public QDialog {
     Q_OBJECT
 public:
