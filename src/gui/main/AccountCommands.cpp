@@ -265,6 +265,12 @@ void TAccountCommands::UpdateBiometricPassword() {
         if (ShowAccountPassword)
             ShowAccountPassword(*password);
         QXDialogs::Information(Text("msgPasswordSuccessfullyUpdated"), FParent);
+    } else {
+        // The manager already holds the new key, so a fingerprint no longer gives the password
+        // the file still opens with: show that one, or nobody could open the account again.
+        QXDialogs::Warning(GetText(QStringLiteral("Biometric"), QStringLiteral("msgKeepOldPassword")), FParent);
+        if (ShowAccountPassword)
+            ShowAccountPassword(FContext.Account.Password());
     }
     WipeBytes(*password);
 }

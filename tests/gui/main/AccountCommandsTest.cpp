@@ -377,12 +377,28 @@ TEST_F(AccountCommandsTest, BiometricPasswordUpdate) {
     EXPECT_EQ(shown[1].Kind, TDialogKind::dkInformation);
     EXPECT_EQ(shown[1].Text, MainText("msgPasswordSuccessfullyUpdated"));
 
+    // A write that fails after the manager took the new key shows the password the file still
+    // opens with, since a fingerprint no longer gives it.
+    FFailSaves = true;
+    FShown.clear();
+    QXDialogs::ScriptAnswer(fingerprint);
+    FCommands->UpdateBiometricPassword();
+    FFailSaves = false;
+    EXPECT_EQ(FAccount.Password(), second);
+    EXPECT_TRUE(FileOpensWith(second));
+    EXPECT_EQ(FShown, (QList<QByteArray>{second}));
+    EXPECT_NE(manager.Identified(), second);
+    shown = Shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().Kind, TDialogKind::dkWarning);
+    EXPECT_EQ(shown.last().Text, GetText(QStringLiteral("Biometric"), QStringLiteral("msgKeepOldPassword")));
+
     // The typed master password proves it too; a manager that refuses the new user leaves
     // the account as it was.
     setenv("KV_SIM_MANAGER_ADDUSER_ERROR", "5", 1);
     QXDialogs::ScriptAnswer(true, QString::fromUtf8(second));
     FCommands->UpdateBiometricPassword();
-    EXPECT_EQ(enrolments, 2);
+    EXPECT_EQ(enrolments, 3);
     EXPECT_EQ(FAccount.Password(), second);
     EXPECT_TRUE(FileOpensWith(second));
     unsetenv("KV_SIM_MANAGER_ADDUSER_ERROR");
