@@ -13,7 +13,7 @@ packages=(
     dpkg-dev appstream libxml2-utils libfile-mimeinfo-perl man-db
     # tests and benchmarks
     googletest libgmock-dev libbenchmark-dev xvfb openbox trayer x11-utils x11-xkb-utils x11-xserver-utils xdotool
-    xclip zenity dbus firefox-esr chromium python3-pyatspi
+    xclip zenity dbus firefox-esr chromium python3-pyatspi python3-dbus python3-gi
     at-spi2-core poppler-utils imagemagick x11-apps gdb
     # sanitizer and fuzzing builds, formatting
     clang libfuzzer-14-dev libclang-rt-14-dev clang-format

@@ -9,6 +9,7 @@
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
+#include "gui/dialogs/BiometricLogon.h"
 #include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/login/LoginDialog.h"
 #include "core/util/SecureMemory.h"
@@ -143,7 +144,7 @@ int main(int argc, char* argv[]) {
         sessionController.SetTemplateOnCommandLine(waitingTemplate);
     sessionController.ApplyTemplate = [&mainWindow](const QString& file) { mainWindow.ApplyTemplateFile(file); };
     sessionController.RunNewAccountWizard = [&](TNewAccountChoice& choice) {
-        TWizardContext wizard{plugins, global, &platform, {}};
+        TWizardContext wizard{plugins, global, &platform, BiometricRegistration(global)};
         TWizardResult result = RunAddAccountWizard(wizard, &mainWindow);
         if (!result.Accepted || !result.LogOn) {
             WipeBytes(result.Password);

@@ -78,7 +78,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actChooseSkin", "Choose &skin...", kNoHotKey, "", true},
     {"actShowChangeLanguaheDlg", "&Language", kNoHotKey, "", true},
     {"actUpdateAutoLoginPassword", "&Update the automatic log-on password", kNoHotKey, "", true},
-    {"actUpdateBiometricPassword", "Update the &biometric password", kNoHotKey, "", false},
+    {"actUpdateBiometricPassword", "Update the &biometric password", kNoHotKey, "", true},
     {"actChangeMasterPassword", "Change the &master password...", kNoHotKey, "", true},
     {"actChangePasswordHint", "Change the &hint...", kNoHotKey, "", true},
     {"actShowHelp", "&Help contents", kNoHotKey, "F1", true},

@@ -53,6 +53,10 @@ QString TFolders::EncryptionPluginFolder() const {
     return WithSlash(FindPathNoCase(Plugins, QStringLiteral("Plugins/Encryption")));
 }
 
+QString TFolders::BiometricPluginFolder() const {
+    return WithSlash(FindPathNoCase(Plugins, QStringLiteral("Plugins/Biometric")));
+}
+
 QString TFolders::LanguageFolder() const {
     return WithSlash(FindPathNoCase(Resources, QStringLiteral("Language")));
 }

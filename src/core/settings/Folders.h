@@ -25,6 +25,8 @@ struct TFolders {
 
     QString GlobalSettingsFile() const { return Data + QStringLiteral("Korvex.ini"); }
     QString EncryptionPluginFolder() const;
+    // The folder of the program's own biometric manager module (Plugins/Biometric).
+    QString BiometricPluginFolder() const;
     QString LanguageFolder() const;
 };
 

@@ -36,6 +36,7 @@ QList<TRow> MakeTable() {
         ot::Text<G>("Common", "AutoLogonShortcutPassword", &G::AutoLogonShortcutPassword, "quib"),
         ot::Text<G>("Common", "TemplatePassword", &G::TemplatePassword, "386"),
         ot::Int<G>("Security", "KeyDerivationCost", &G::KeyDerivationCost, 0, 0, 1000),
+        ot::Bool<G>("Biometric", "UseFingerprintService", &G::UseFingerprintService, false),
     };
 }
 

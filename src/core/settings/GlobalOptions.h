@@ -39,6 +39,12 @@ public:
     // The key-derivation cost new account files get, measured on this machine when an account
     // is created (see KeyDerivation.h); 0 until then: each plug-in's built-in default.
     int KeyDerivationCost = 0;
+    // Use the program's own fingerprint module (fprintd and the desktop's keyring) instead of a
+    // biometric manager installed system-wide.
+    bool UseFingerprintService = false;
+    // Not stored: a biometric manager module to load instead of the usual choice (a path); empty
+    // for the usual choice. Tests name a simulated manager here.
+    QString BiometricModule;
 
     // Reads the options from `path` (the defaults for a missing file or key, and for values
     // that are not numbers where numbers are expected). A default language that is not a bare

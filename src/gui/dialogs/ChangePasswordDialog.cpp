@@ -21,7 +21,8 @@ QString Text(const char* key) {
 
 } // namespace
 
-TfrmChangePassword::TfrmChangePassword(std::function<bool(const QByteArray&)> isCurrent, QWidget* parent)
+TfrmChangePassword::TfrmChangePassword(std::function<bool(const QByteArray&)> isCurrent, QWidget* parent,
+                                       std::function<QByteArray(QWidget* parent)> identify)
     : QDialog(parent), FIsCurrent(std::move(isCurrent)) {
     setObjectName(QStringLiteral("frmChangePassword"));
     setWindowTitle(QStringLiteral("New password"));
@@ -38,6 +39,20 @@ TfrmChangePassword::TfrmChangePassword(std::function<bool(const QByteArray&)> is
     field(edtOldPassword, "edtOldPassword", "lblOldPassword", "&Old password:");
     field(edtNewPassword, "edtNewPassword", "lblNewPassword", "&New password:");
     field(edtConfirmation, "edtConfirmation", "lblConfirmation", "&Confirm the new password:");
+
+    btnBiometric = new QPushButton(QStringLiteral("&Fingerprint"), this);
+    btnBiometric->setObjectName(QStringLiteral("btnBiometric"));
+    btnBiometric->setAutoDefault(false);
+    const bool offered = static_cast<bool>(identify);
+    btnBiometric->setVisible(offered);
+    connect(btnBiometric, &QPushButton::clicked, this, [this, identify = std::move(identify)] {
+        QByteArray password = identify(this);
+        if (!password.isEmpty())
+            edtOldPassword->SetPass(QString::fromUtf8(password));
+        WipeBytes(password);
+    });
+    if (offered)
+        form->addRow(QString(), btnBiometric);
 
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));

@@ -17,8 +17,10 @@ class TStealthEdit;
 class TfrmChangePassword : public QDialog {
     Q_OBJECT
 public:
-    // `isCurrent` says whether a password is the open account's.
-    explicit TfrmChangePassword(std::function<bool(const QByteArray&)> isCurrent, QWidget* parent = nullptr);
+    // `isCurrent` says whether a password is the open account's. With `identify` (the password
+    // a fingerprint gives, empty when none came) a button beside the old password fills it.
+    explicit TfrmChangePassword(std::function<bool(const QByteArray&)> isCurrent, QWidget* parent = nullptr,
+                                std::function<QByteArray(QWidget* parent)> identify = {});
     ~TfrmChangePassword() override;
 
     // The new password (after OK); the caller wipes it.
@@ -27,6 +29,7 @@ public:
     TStealthEdit* edtOldPassword;
     TStealthEdit* edtNewPassword;
     TStealthEdit* edtConfirmation;
+    QPushButton* btnBiometric;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 

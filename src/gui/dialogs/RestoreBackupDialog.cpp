@@ -57,6 +57,16 @@ TfrmRestoreBackUp::TfrmRestoreBackUp(const TSetup& setup, QWidget* parent) : QDi
     btnOpenReadOnly = new QPushButton(QStringLiteral("&View read-only"), this);
     btnOpenReadOnly->setObjectName(QStringLiteral("btnOpenReadOnly"));
     btnOpenReadOnly->setVisible(static_cast<bool>(setup.View));
+    btnBiometric = new QPushButton(QStringLiteral("&Fingerprint"), this);
+    btnBiometric->setObjectName(QStringLiteral("btnBiometric"));
+    btnBiometric->setAutoDefault(false);
+    btnBiometric->setVisible(static_cast<bool>(setup.Identify));
+    connect(btnBiometric, &QPushButton::clicked, this, [this] {
+        QByteArray password = FSetup.Identify(this);
+        if (!password.isEmpty())
+            edtPassword->SetPass(QString::fromUtf8(password));
+        WipeBytes(password);
+    });
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     connect(btnRestore, &QPushButton::clicked, this, [this] { RunAction(FSetup.Restore); });
@@ -71,8 +81,11 @@ TfrmRestoreBackUp::TfrmRestoreBackUp(const TSetup& setup, QWidget* parent) : QDi
     buttons->addWidget(btnRestore);
     buttons->addWidget(btnOpenReadOnly);
     buttons->addWidget(btnClose);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(edtPassword, 1);
+    passwordRow->addWidget(btnBiometric);
     auto* password = new QFormLayout;
-    password->addRow(passwordLabel, edtPassword);
+    password->addRow(passwordLabel, passwordRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(lvwBackups, 1);

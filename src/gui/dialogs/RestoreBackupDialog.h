@@ -33,6 +33,8 @@ public:
         TAction Restore;
         // Opens a copy of the backup read-only; no button without it.
         TAction View;
+        // The password of a fingerprint (empty when none came); no biometric button without it.
+        std::function<QByteArray(QWidget* parent)> Identify;
     };
 
     explicit TfrmRestoreBackUp(const TSetup& setup, QWidget* parent = nullptr);
@@ -50,6 +52,7 @@ public:
     TStealthEdit* edtPassword;
     QPushButton* btnRestore;
     QPushButton* btnOpenReadOnly;
+    QPushButton* btnBiometric;
     QPushButton* btnClose;
 
 private:

@@ -9,11 +9,13 @@
 #include "core/settings/Language.h"
 #include "core/settings/OpenAccountSetup.h"
 #include "core/settings/StorageSettings.h"
+#include "core/storage/AccountFile.h"
 #include "core/storage/BackupRestore.h"
 #include "core/settings/HelpLinks.h"
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
 #include "core/util/SecureMemory.h"
+#include "gui/dialogs/BiometricLogon.h"
 #include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/main/HelpCommands.h"
 #include "gui/options/GlobalOptionsDialog.h"
@@ -143,6 +145,11 @@ void TfrmLogin::BuildControls() {
     grid->addWidget(passwordLabel, 1, 0);
     grid->addWidget(FPassword, 1, 1);
     grid->addWidget(FKeyboardButton, 1, 2);
+    FBiometricButton = Named(new QToolButton(FGroup), "btnBiometric");
+    FBiometricButton->setText(QStringLiteral("\u261D"));
+    FBiometricButton->setAutoRaise(true);
+    SetSkinPicture(FBiometricButton, QStringLiteral("frmLogin_Biometric"));
+    grid->addWidget(FBiometricButton, 1, 3);
     grid->setColumnStretch(1, 1);
 
     // OK, Exit, More... from the left; in lock mode "More..." is hidden and the other two move
@@ -168,6 +175,7 @@ void TfrmLogin::BuildControls() {
     connect(FExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(FHintButton, &QToolButton::clicked, this, &TfrmLogin::HintClicked);
     connect(FKeyboardButton, &QToolButton::clicked, this, &TfrmLogin::KeyboardClicked);
+    connect(FBiometricButton, &QToolButton::clicked, this, &TfrmLogin::BiometricClicked);
 }
 
 void TfrmLogin::BuildMoreMenu() {
@@ -330,6 +338,7 @@ void TfrmLogin::SelectionChanged(int index) {
     if (FUpdatingList)
         return;
     FAccounts.Selected = index;
+    FBiometricAccount = index >= 0 && ReadAccountType(FAccounts.SelectedPath()) == atBiometric;
     if (!FContext.LockMode && index >= 0)
         Language()->SetCurrentLanguage(LogonLanguageFor(FAccounts.SelectedPath(), FContext.Global.DefaultLanguage));
     Translate();
@@ -344,12 +353,14 @@ void TfrmLogin::Translate() {
     }
     FHintButton->setToolTip(LoginText(QStringLiteral("strspdbtnHint")));
     FKeyboardButton->setToolTip(GetText(QStringLiteral("Global"), QStringLiteral("strbtnShowVirtualKBHint")));
+    FBiometricButton->setToolTip(LoginText(QStringLiteral("strbtnBiometricHint")));
     UpdateTrayMenu();
 }
 
 void TfrmLogin::UpdateControls() {
     FOk->setEnabled(LogonOkEnabled(FAccountBox->currentText(), FPassword->Pass()));
     FHintButton->setVisible(FAccountBox->currentIndex() >= 0);
+    FBiometricButton->setVisible(FBiometricAccount);
     FDeleteAccount->setEnabled(FAccountBox->currentIndex() >= 0);
 }
 
@@ -359,6 +370,11 @@ void TfrmLogin::RestoreFromBackupClicked() {
     setup.Files = FAccounts.Paths;
     setup.Preselected = FAccountBox->currentText();
     setup.BackupFolder = [this](const QString& file) { return BackupFolderOf(file, FContext.Folders); };
+    setup.Identify = [this](QWidget* parent) {
+        return OfferBiometricManager(FContext.Global, FPlatform, parent)
+                   ? IdentifyBiometricPassword(FContext.Global, parent)
+                   : QByteArray();
+    };
     QString restoredFile;
     QByteArray restoredPassword;
     setup.Restore = [&](const QString& file, const QString& backup, const QByteArray& password) {
@@ -502,6 +518,18 @@ void TfrmLogin::KeyboardClicked() {
         FOk->click();
 }
 
+void TfrmLogin::BiometricClicked() {
+    if (!OfferBiometricManager(FContext.Global, FPlatform, this))
+        return;
+    QByteArray password = IdentifyBiometricPassword(FContext.Global, this);
+    TWipeOnExit wipe(password);
+    if (password.isEmpty())
+        return;
+    FPassword->SetPass(QString::fromUtf8(password));
+    FPassword->end(false);
+    FOk->click();
+}
+
 void TfrmLogin::ShowImageToggled(bool shown) {
     const int shift = FImage->height() / 2;
     FImage->setVisible(shown);
@@ -512,7 +540,7 @@ void TfrmLogin::ShowImageToggled(bool shown) {
 }
 
 void TfrmLogin::CreateAccountClicked() {
-    TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, {}};
+    TWizardContext wizard{FContext.Plugins, FContext.Global, FPlatform, BiometricRegistration(FContext.Global)};
     TWizardResult result = RunAddAccountWizard(wizard, this);
     if (!result.Accepted)
         return;

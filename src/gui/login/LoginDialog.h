@@ -74,6 +74,8 @@ private:
     void OkClicked();
     void HintClicked();
     void KeyboardClicked();
+    // Fills the password from a fingerprint and clicks OK.
+    void BiometricClicked();
     void ShowImageToggled(bool shown);
     void CreateAccountClicked();
     void AddExistingAccountClicked();
@@ -95,6 +97,7 @@ private:
     bool FShown = false;
     bool FUpdatingList = false;
     bool FWizardOffered = false;
+    bool FBiometricAccount = false; // the selected account opens by fingerprint
 
     QLabel* FImage = nullptr;
     QGroupBox* FGroup = nullptr;
@@ -102,6 +105,7 @@ private:
     TStealthEdit* FPassword = nullptr;
     QToolButton* FHintButton = nullptr;
     QToolButton* FKeyboardButton = nullptr;
+    QToolButton* FBiometricButton = nullptr;
     QPushButton* FOk = nullptr;
     QPushButton* FExit = nullptr;
     QPushButton* FMore = nullptr;

@@ -16,6 +16,7 @@
 #include "core/storage/OpenAccount.h"
 #include "core/storage/ReadOnlySwitch.h"
 #include "core/util/SecureMemory.h"
+#include "gui/dialogs/BiometricLogon.h"
 #include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/main/HelpCommands.h"
 #include "gui/main/MainActions.h"
@@ -80,6 +81,7 @@ void TAccountCommands::ConnectCommands(const TMainActions& actions, std::functio
         {mcChangePasswordHint, &TAccountCommands::ChangeHint},
         {mcChangeMasterPassword, &TAccountCommands::ChangeMasterPassword},
         {mcUpdateAutoLoginPassword, &TAccountCommands::UpdateAutoLoginPassword},
+        {mcUpdateBiometricPassword, &TAccountCommands::UpdateBiometricPassword},
         {mcCopyAccountFiles, &TAccountCommands::CopyAccountFiles},
         {mcCreateAccauntShortCut, &TAccountCommands::CreateDesktopShortcut},
         {mcOpenAccountFolder, &TAccountCommands::OpenAccountFolder},
@@ -237,6 +239,42 @@ void TAccountCommands::UpdateAutoLoginPassword() {
     WipeBytes(update.NewPassword);
 }
 
+void TAccountCommands::UpdateBiometricPassword() {
+    TCommandFacts facts;
+    FillCommandFacts(facts);
+    if (!CommandState(mcUpdateBiometricPassword, facts).Enabled)
+        return;
+    const QXDialogs::TDialogAnswer answer =
+        QXDialogs::PasswordPrompt(Text("strMasterPassword"), Text("strMasterPassword"), FParent, true);
+    if (!answer.Accepted)
+        return;
+    QByteArray given = PromptedPassword(answer.Biometric, answer.Text, FContext.Global, FParent);
+    const bool proved = !given.isEmpty() && given == FContext.Account.Password();
+    const bool identificationFailed = answer.Biometric && given.isEmpty(); // its reason was shown
+    WipeBytes(given);
+    if (!proved) {
+        if (!identificationFailed)
+            QXDialogs::Error(Text("msgIncorrectPassword"), FParent);
+        return;
+    }
+    std::optional<QByteArray> password = EnrolBiometricPassword(FContext.Global, FParent);
+    if (!password)
+        return;
+    // The file and the attachment store take the new password together, or neither does.
+    if (SwitchPassword(*password)) {
+        if (ShowAccountPassword)
+            ShowAccountPassword(*password);
+        QXDialogs::Information(Text("msgPasswordSuccessfullyUpdated"), FParent);
+    } else {
+        // The manager already holds the new key, so a fingerprint no longer gives the password
+        // the file still opens with: show that one, or nobody could open the account again.
+        QXDialogs::Warning(GetText(QStringLiteral("Biometric"), QStringLiteral("msgKeepOldPassword")), FParent);
+        if (ShowAccountPassword)
+            ShowAccountPassword(FContext.Account.Password());
+    }
+    WipeBytes(*password);
+}
+
 // ---- files and folders ------------------------------------------------------------------
 
 void TAccountCommands::CopyAccountFiles() {
@@ -303,6 +341,8 @@ bool TAccountCommands::AccountSettings(const std::function<bool(const TGlobalHot
         const std::optional<QByteArray> bytes = identity();
         return bytes ? DeriveAutoLogonPassword(*bytes) : std::nullopt;
     };
+    setup.IdentifyBiometric = [this](QWidget* parent) { return IdentifyBiometricPassword(FContext.Global, parent); };
+    setup.EnrolBiometric = [this](QWidget* parent) { return EnrolBiometricPassword(FContext.Global, parent); };
     setup.TestHotKey = testHotKey;
     setup.OpenUrl = [this](const QUrl& url) { FContext.Platform.OpenUrl(url); };
     setup.ShowHelp = [this](int topic) { ShowHelp(FContext.Folders, FContext.Platform, topic); };
@@ -323,7 +363,8 @@ bool TAccountCommands::AccountSettings(const std::function<bool(const TGlobalHot
         if (!Session->ChangeAccountSecret(password, result.Type, result.Method, true, &error)) {
             if (!error.isEmpty())
                 QXDialogs::Error(error, FParent);
-        } else if (result.NewPassword && result.Type == atAutoLogon && ShowAccountPassword) {
+        } else if (result.NewPassword && (result.Type == atAutoLogon || result.Type == atBiometric) &&
+                   ShowAccountPassword) {
             ShowAccountPassword(*result.NewPassword);
         }
     } else {

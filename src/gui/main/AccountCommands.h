@@ -63,6 +63,9 @@ public:
     void ChangeHint();
     void ChangeMasterPassword();
     void UpdateAutoLoginPassword();
+    // "Update the biometric password": a fingerprint or the typed master password proves the
+    // master password, a new registration with the manager gives the new one.
+    void UpdateBiometricPassword();
     void CopyAccountFiles();
     void CreateDesktopShortcut();
     void OpenAccountFolder();

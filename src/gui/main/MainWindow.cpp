@@ -1,3 +1,5 @@
+#include "core/util/SecureMemory.h"
+#include "gui/dialogs/BiometricLogon.h"
 #include "gui/main/MainWindow.h"
 
 #include "core/login/AutoLogon.h"
@@ -462,17 +464,28 @@ void TfrmMain::OnTreeDoubleClicked(TNodeId id) {
 }
 
 bool TfrmMain::AskMasterPassword() {
+    const bool biometric = FContext.Account.Type() == atBiometric;
+    // A fingerprint that gives the master password answers at once; any other outcome leaves
+    // the question to the prompt.
+    if (biometric && BiometricManagerInstalled(FContext.Global)) {
+        QByteArray identified = IdentifyBiometricPassword(FContext.Global, this);
+        TWipeOnExit wipe(identified);
+        if (!identified.isEmpty() && identified == FContext.Account.Password())
+            return true;
+    }
     const QXDialogs::TDialogAnswer answer =
-        QXDialogs::PasswordPrompt(Text("strMasterPassword"), Text("strPasswordRequired"), this);
-    if (!answer.Accepted)
+        QXDialogs::PasswordPrompt(Text("strMasterPassword"), Text("strPasswordRequired"), this, biometric);
+    if (!answer.Accepted && !answer.Biometric)
         return false;
+    QByteArray given = PromptedPassword(answer.Biometric, answer.Text, FContext.Global, this);
+    TWipeOnExit wipeGiven(given);
     const bool proved =
-        AnswerProvesMasterPassword(FContext.Account.Type(), answer.Text.toUtf8(), FContext.Account.Password(),
+        AnswerProvesMasterPassword(FContext.Account.Type(), given, FContext.Account.Password(),
                                    FContext.Global.AutoLogonShortcutPassword, [this]() -> std::optional<QByteArray> {
                                        const std::optional<QByteArray> identity = FContext.Platform.UserIdentity();
                                        return identity ? DeriveAutoLogonPassword(*identity) : std::nullopt;
                                    });
-    if (!proved)
+    if (!proved && !(answer.Biometric && given.isEmpty()))
         QXDialogs::Error(GetText(QStringLiteral("Global"), QStringLiteral("msgInvalidPassword")), this);
     return proved;
 }

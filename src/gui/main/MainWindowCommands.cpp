@@ -1,5 +1,6 @@
 // The main window's commands: connecting the catalogue's actions to their work, the enable
 // rules, the View toggles, the language menu, the Tools and search commands and the quick search.
+#include "gui/dialogs/BiometricLogon.h"
 #include "gui/audit/SecurityAuditWindow.h"
 #include "gui/exchange/CsvImportCommand.h"
 #include "gui/exchange/MigrationWizard.h"
@@ -233,7 +234,11 @@ void TfrmMain::ConnectAccountCommands() {
     account.AskMasterPassword = [this] { return AskMasterPassword(); };
     account.AskNewMasterPassword = [this]() -> std::optional<QByteArray> {
         TfrmChangePassword dialog(
-            [this](const QByteArray& password) { return password == FContext.Account.Password(); }, this);
+            [this](const QByteArray& password) { return password == FContext.Account.Password(); }, this,
+            FContext.Account.Type() == atBiometric ? std::function<QByteArray(QWidget*)>([this](QWidget* parent) {
+                return IdentifyBiometricPassword(FContext.Global, parent);
+            })
+                                                   : std::function<QByteArray(QWidget*)>());
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.NewPassword();

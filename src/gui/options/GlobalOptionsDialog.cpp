@@ -1,5 +1,7 @@
 #include "gui/options/GlobalOptionsDialog.h"
 
+#include "core/plugins/QxInterfaceForBiolan.h"
+
 #include "core/login/AutoLogonTest.h"
 #include "core/login/LogonChecks.h"
 #include "core/settings/Folders.h"
@@ -101,6 +103,24 @@ TfrmGlobalOptions::TfrmGlobalOptions(const TGlobalOptionsSetup& setup, QWidget* 
     miscLayout->addLayout(form);
     miscLayout->addWidget(shortcutNote);
 
+    // The program's own fingerprint module: offered only where it can work, with what it means.
+    auto* fingerprint = Named(new QGroupBox(QStringLiteral("Fingerprint"), this), "grpFingerprint");
+    auto* fingerprintLayout = new QVBoxLayout(fingerprint);
+    chkUseFingerprintService = Check(fingerprint, "chkUseFingerprintService",
+                                     "Use this desktop's &fingerprint reader (fprintd) for biometric accounts");
+    auto* fingerprintNote = Named(
+        new QLabel(QStringLiteral("The key of a biometric account is then kept in your desktop keyring. Any program "
+                                  "you run can read it while your desktop session is unlocked, so this is a "
+                                  "convenience as strong as automatic log-on, not a second factor."),
+                   fingerprint),
+        "lblFingerprintServiceNote");
+    fingerprintNote->setWordWrap(true);
+    lblFingerprintServiceState = Named(new QLabel(fingerprint), "lblFingerprintServiceState");
+    lblFingerprintServiceState->setWordWrap(true);
+    fingerprintLayout->addWidget(chkUseFingerprintService);
+    fingerprintLayout->addWidget(fingerprintNote);
+    fingerprintLayout->addWidget(lblFingerprintServiceState);
+
     const TDialogButtons dialogButtons = MakeDialogButtons(this, static_cast<bool>(setup.ShowHelp));
     btnOK = dialogButtons.Ok;
     btnCancel = dialogButtons.Cancel;
@@ -110,6 +130,7 @@ TfrmGlobalOptions::TfrmGlobalOptions(const TGlobalOptionsSetup& setup, QWidget* 
     layout->addWidget(files);
     layout->addWidget(start);
     layout->addWidget(misc);
+    layout->addWidget(fingerprint);
     layout->addStretch(1);
     layout->addLayout(buttons);
     TranslateForm(this);
@@ -136,6 +157,16 @@ void TfrmGlobalOptions::LoadControls() {
     chkAutoLogin->setChecked(g.AutoLogonEnabled && FSetup.HasUserIdentifiers);
     chkShowLargeDPIWarning->setChecked(g.ShowLargeDPIWarning);
     chkDoNotRememberLastAutoLoginAccount->setChecked(g.DoNotRememberLastAutoLoginAccount);
+    chkUseFingerprintService->setChecked(g.UseFingerprintService);
+    // Where the reader or its services are missing the reason is shown instead of the offer; an
+    // option already on can still be switched off.
+    const QString missing =
+        TBiolanInterface(g.Folders().BiometricPluginFolder() + QLatin1String(kBiometricModuleName), {})
+            .Unavailability();
+    lblFingerprintServiceState->setText(missing.isEmpty() ? QString()
+                                                          : Text("strFingerprintServiceMissing").arg(missing));
+    lblFingerprintServiceState->setVisible(!missing.isEmpty());
+    chkUseFingerprintService->setEnabled(missing.isEmpty() || g.UseFingerprintService);
     edtAutoLogonShortcutPassword->setText(g.AutoLogonShortcutPassword);
 
     cbbAccounts->addItems(FSetup.AccountNames);
@@ -239,6 +270,7 @@ void TfrmGlobalOptions::OkClicked() {
     g.MinimizeWhenStartWithWindows = chkMinimizeWhenStartWithWindows->isChecked();
     g.ShowIconInSystrayWhenNotLoggingOn = chkShowIconInSystrayWhenNotLoggingOn->isChecked();
     g.ShowLargeDPIWarning = chkShowLargeDPIWarning->isChecked();
+    g.UseFingerprintService = chkUseFingerprintService->isChecked();
     g.AutoLogonShortcutPassword = edtAutoLogonShortcutPassword->text().trimmed();
     ApplyAssociation(g.AssociateWithPWDs, AccountFileType().Extension,
                      QStringLiteral("msgChangePWDAssociationRequest"));

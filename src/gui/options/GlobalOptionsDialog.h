@@ -13,6 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+class QLabel;
+
 namespace kv {
 
 class TDesktopIntegration;
@@ -50,7 +52,9 @@ public:
 
     QCheckBox *chkAssociateWithPWDs, *chkAssociateWithTMPLs, *chkStartWithWindows, *chkMinimizeWhenStartWithWindows,
         *chkShowIconInSystrayWhenNotLoggingOn, *chkAutoLogin, *chkDoNotRememberLastAutoLoginAccount,
-        *chkShowLargeDPIWarning;
+        *chkShowLargeDPIWarning, *chkUseFingerprintService;
+    // Why the fingerprint module cannot work here; hidden when it can.
+    QLabel* lblFingerprintServiceState;
     QWidget* grpAutoLogin;
     QComboBox *cbbAccounts, *cbbLanguage;
     QLineEdit* edtAutoLogonShortcutPassword;

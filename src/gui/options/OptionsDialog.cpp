@@ -413,14 +413,15 @@ bool TfrmOptions::ChangeAccountType(TAccountType chosen) {
         FResult.Type = atStandard;
         return true;
     }
-    // To automatic log-on (biometric comes with its manager).
-    if (!FSetup.HasUserIdentifiers) {
+    // To automatic log-on or biometric: the master password first.
+    if (chosen == atAutoLogon && !FSetup.HasUserIdentifiers) {
         QXDialogs::Warning(Text("msgAutoLogonAvailableOnlyOnNT"), this);
         return false;
     }
+    const bool fingerprint = FSetup.Type == atBiometric && FSetup.IdentifyBiometric;
     const QXDialogs::TDialogAnswer answer =
-        QXDialogs::PasswordPrompt(Text("strMasterPassword"), Text("strEnterMasterPassword"), this);
-    QByteArray typed = answer.Text.toUtf8();
+        QXDialogs::PasswordPrompt(Text("strMasterPassword"), Text("strEnterMasterPassword"), this, fingerprint);
+    QByteArray typed = answer.Biometric && fingerprint ? FSetup.IdentifyBiometric(this) : answer.Text.toUtf8();
     const TWipeOnExit wipeTyped(typed);
     if (!answer.Accepted || typed.isEmpty())
         return false;
@@ -428,14 +429,20 @@ bool TfrmOptions::ChangeAccountType(TAccountType chosen) {
         QXDialogs::Error(Text("msgInvalidPassword"), this);
         return false;
     }
-    std::optional<QByteArray> derived =
-        FSetup.DeriveAutoLogonPassword ? FSetup.DeriveAutoLogonPassword() : std::nullopt;
-    if (!derived) {
-        QXDialogs::Warning(Text("msgAutoLogonAvailableOnlyOnNT"), this);
-        return false;
+    std::optional<QByteArray> password;
+    if (chosen == atBiometric) {
+        password = FSetup.EnrolBiometric ? FSetup.EnrolBiometric(this) : std::nullopt;
+        if (!password)
+            return false;
+    } else {
+        password = FSetup.DeriveAutoLogonPassword ? FSetup.DeriveAutoLogonPassword() : std::nullopt;
+        if (!password) {
+            QXDialogs::Warning(Text("msgAutoLogonAvailableOnlyOnNT"), this);
+            return false;
+        }
     }
-    FResult.NewPassword = std::move(derived);
-    FResult.Type = atAutoLogon;
+    FResult.NewPassword = std::move(password);
+    FResult.Type = chosen;
     return true;
 }
 

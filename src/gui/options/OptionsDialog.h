@@ -44,6 +44,11 @@ struct TOptionsDialogSetup {
     std::function<bool(const QByteArray& typed)> IsMasterPassword;
     // The auto-logon password of this user; nothing without user identifiers.
     std::function<std::optional<QByteArray>()> DeriveAutoLogonPassword;
+    // The master password a fingerprint gives; empty when none came (the reason was shown).
+    std::function<QByteArray(QWidget* parent)> IdentifyBiometric;
+    // A new registration with the biometric manager: its password, nothing when cancelled or
+    // refused.
+    std::function<std::optional<QByteArray>(QWidget* parent)> EnrolBiometric;
     // Whether a combination could be taken as a system-wide hot key now.
     std::function<bool(const TGlobalHotKey&)> TestHotKey;
     // Opens an address in the browser ("Get more plugins").

@@ -106,11 +106,9 @@ QWidget* TfrmOptions::BuildAccountPage() {
     rbStandard = Radio(type, "rbStandard", "Standard: the master password is typed at log-on");
     rbAutoLogon = Radio(type, "rbAutoLogon", "Automatic log-on: the password is derived from this user");
     rbBiometric = Radio(type, "rbBiometric", "Biometric log-on");
-    rbBiometric->setEnabled(false);
     typeLayout->addWidget(rbStandard);
     typeLayout->addWidget(rbAutoLogon);
     typeLayout->addWidget(rbBiometric);
-    typeLayout->addWidget(Note(type, "lblBiometricNotAvailable", "Biometric log-on is not available in this version."));
 
     QGroupBox* encryption = Group(page, "grpEncryption", "Encryption");
     auto* encryptionLayout = new QVBoxLayout(encryption);

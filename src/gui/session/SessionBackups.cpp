@@ -16,6 +16,7 @@
 #include "core/storage/FileLock.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
+#include "gui/dialogs/BiometricLogon.h"
 #include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/session/SessionView.h"
 #include "gui/widgets/QXDialogs.h"
@@ -79,6 +80,11 @@ void TSession::RestoreFromBackup() {
     };
     setup.View = [this](const QString& file, const QString& backup, const QByteArray& password) {
         return ViewInSession(file, backup, password);
+    };
+    setup.Identify = [this](QWidget* parent) {
+        return OfferBiometricManager(FLogon.Global, &FPlatform, parent)
+                   ? IdentifyBiometricPassword(FLogon.Global, parent)
+                   : QByteArray();
     };
     FRestoreDialog = new TfrmRestoreBackUp(setup, FView.Window());
     FRestoreDialog->setAttribute(Qt::WA_DeleteOnClose);

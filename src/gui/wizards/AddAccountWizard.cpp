@@ -302,6 +302,15 @@ QWidget* TfrmAddAccountWizard::BuildPasswordPage() {
     bioRow->addWidget(FRegisterBiometric);
     bioRow->addWidget(FBiometricState, 1);
     bioLayout->addLayout(bioRow);
+    // With the program's own fingerprint module the key lies in the desktop keyring: say plainly
+    // what that protects against and what not.
+    QLabel* serviceNote = Note(biometric, "lblFingerprintServiceNote",
+                               "Your fingerprint is checked by this desktop's reader (fprintd), and the account's key "
+                               "is kept in your desktop keyring. Any program you run can read that keyring while your "
+                               "desktop session is unlocked, so this is a convenience as strong as automatic log-on, "
+                               "not a second factor.");
+    serviceNote->setVisible(FContext.Global.UseFingerprintService);
+    bioLayout->addWidget(serviceNote);
     bioLayout->addStretch(1);
     FPasswordKinds->addWidget(biometric);
 

@@ -13,6 +13,7 @@
 #include "core/storage/PluginHost.h"
 #include "core/tree/Payload.h"
 #include "core/tree/Tree.h"
+#include "gui/BiometricSupport.h"
 #include "gui/GuiFixture.h"
 #include "gui/dialogs/ShowAccountPassword.h"
 #include "gui/widgets/QXDialogs.h"
@@ -339,6 +340,71 @@ TEST_F(AccountCommandsTest, AutoLogonPasswordUpdate) {
     FOptions.ReadOnly = false;
     FAccount.SetType(atStandard);
     EXPECT_FALSE(State(mcUpdateAutoLoginPassword).Enabled);
+}
+
+TEST_F(AccountCommandsTest, BiometricPasswordUpdate) {
+    kvtest::TSimulatedManager manager;
+    FGlobal.BiometricModule = kvtest::TSimulatedManager::Module();
+    const QByteArray first = manager.RegisterUser();
+    ASSERT_TRUE(FSession.ChangeAccountSecret(first, atBiometric, FAccount.Method(), false));
+    ASSERT_EQ(FAccount.Type(), atBiometric);
+    EXPECT_TRUE(State(mcUpdateBiometricPassword).Enabled);
+    int enrolments = 0;
+    const auto enrol = kvtest::OnEnrolment(&enrolments);
+
+    // A wrong typed password proves nothing; no registration follows.
+    QXDialogs::ScriptAnswer(true, QStringLiteral("master"));
+    FCommands->UpdateBiometricPassword();
+    auto shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].Text, MainText("msgIncorrectPassword"));
+    EXPECT_EQ(enrolments, 0);
+
+    // The fingerprint proves it; the new registration's password becomes the account's.
+    QXDialogs::TDialogAnswer fingerprint;
+    fingerprint.Accepted = true;
+    fingerprint.Biometric = true;
+    QXDialogs::ScriptAnswer(fingerprint);
+    FCommands->UpdateBiometricPassword();
+    EXPECT_EQ(enrolments, 1);
+    const QByteArray second = manager.Identified();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(FAccount.Password(), second);
+    EXPECT_TRUE(FileOpensWith(second));
+    EXPECT_EQ(FShown, (QList<QByteArray>{second}));
+    shown = Shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[1].Kind, TDialogKind::dkInformation);
+    EXPECT_EQ(shown[1].Text, MainText("msgPasswordSuccessfullyUpdated"));
+
+    // A write that fails after the manager took the new key shows the password the file still
+    // opens with, since a fingerprint no longer gives it.
+    FFailSaves = true;
+    FShown.clear();
+    QXDialogs::ScriptAnswer(fingerprint);
+    FCommands->UpdateBiometricPassword();
+    FFailSaves = false;
+    EXPECT_EQ(FAccount.Password(), second);
+    EXPECT_TRUE(FileOpensWith(second));
+    EXPECT_EQ(FShown, (QList<QByteArray>{second}));
+    EXPECT_NE(manager.Identified(), second);
+    shown = Shown();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last().Kind, TDialogKind::dkWarning);
+    EXPECT_EQ(shown.last().Text, GetText(QStringLiteral("Biometric"), QStringLiteral("msgKeepOldPassword")));
+
+    // The typed master password proves it too; a manager that refuses the new user leaves
+    // the account as it was.
+    setenv("KV_SIM_MANAGER_ADDUSER_ERROR", "5", 1);
+    QXDialogs::ScriptAnswer(true, QString::fromUtf8(second));
+    FCommands->UpdateBiometricPassword();
+    EXPECT_EQ(enrolments, 3);
+    EXPECT_EQ(FAccount.Password(), second);
+    EXPECT_TRUE(FileOpensWith(second));
+    unsetenv("KV_SIM_MANAGER_ADDUSER_ERROR");
+
+    FOptions.ReadOnly = true;
+    EXPECT_FALSE(State(mcUpdateBiometricPassword).Enabled);
 }
 
 TEST_F(AccountCommandsTest, CopyAccountFilesReportsEachOutcome) {

@@ -2,6 +2,8 @@
 // what OK stores and does to the desktop (associations, the start entry).
 #include "gui/GuiFixture.h"
 
+#include "core/plugins/QxInterfaceForBiolan.h"
+
 #include "core/login/AutoLogon.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
@@ -12,6 +14,9 @@
 #include "platform/fake/FakeDesktopIntegration.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +168,31 @@ TEST_F(GlobalOptionsDialogTest, OkStoresTheOptionsAndSetsUpTheDesktop) {
     EXPECT_FALSE(stored.AssociateWithPWDs);
     EXPECT_EQ(stored.AutoLogonAccountName, QStringLiteral("Auto"));
     EXPECT_TRUE(stored.AutoLogonShortcutPassword.isEmpty());
+}
+
+TEST_F(GlobalOptionsDialogTest, FingerprintServiceIsOfferedOnlyWhereItsModuleWorks) {
+    // No module in the plug-in folder: the reason instead of the offer.
+    {
+        TfrmGlobalOptions dialog(FSetup);
+        EXPECT_FALSE(dialog.chkUseFingerprintService->isEnabled());
+        EXPECT_FALSE(dialog.lblFingerprintServiceState->isHidden());
+        EXPECT_TRUE(dialog.lblFingerprintServiceState->text().contains(
+            GetText(QStringLiteral("Biometric"), QStringLiteral("msgBiolanManagerNotInstalled"))));
+    }
+    // A module that can work (one that cannot tell counts as working): offered, and OK stores it.
+    ASSERT_TRUE(QDir().mkpath(FFolders.Plugins + QStringLiteral("Plugins/Biometric")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KORVANE_TEST_BIOMETRIC_DIR "/Simulated/libManagerSDK.so"),
+                            FFolders.BiometricPluginFolder() + QStringLiteral("libManagerSDK.so")));
+    TfrmGlobalOptions dialog(FSetup);
+    ASSERT_TRUE(dialog.chkUseFingerprintService->isEnabled());
+    EXPECT_TRUE(dialog.lblFingerprintServiceState->isHidden());
+    dialog.chkUseFingerprintService->setChecked(true);
+    dialog.btnOK->click();
+    EXPECT_TRUE(FGlobal.UseFingerprintService);
+    TGlobalOptions stored(FFolders);
+    stored.Load(FFolders.GlobalSettingsFile());
+    EXPECT_TRUE(stored.UseFingerprintService);
+    EXPECT_EQ(BiometricModulePath(stored), FFolders.BiometricPluginFolder() + QStringLiteral("libManagerSDK.so"));
 }
 
 TEST_F(GlobalOptionsDialogTest, TextsInBothLanguages) {

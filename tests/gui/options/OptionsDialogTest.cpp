@@ -87,7 +87,7 @@ TEST_F(OptionsDialogTest, ControlsFollowTheBoxesTheyDependOn) {
     EXPECT_FALSE(d.chkShowBookmarksMenu->isChecked());
     // The floating panels come with their own version.
     EXPECT_FALSE(d.chkShowPanel->isEnabled());
-    EXPECT_FALSE(d.rbBiometric->isEnabled());
+    EXPECT_TRUE(d.rbBiometric->isEnabled()) << "biometric log-on is offered";
 }
 
 TEST_F(OptionsDialogTest, OkStoresEveryControlAndIntervalsOffAsZero) {

@@ -16,6 +16,8 @@
 #include "gui/login/LoginDialog.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/BiometricSupport.h"
+#include "gui/dialogs/BiometricLogon.h"
 #include "gui/GuiFixture.h"
 #include "gui/wizards/SecretClipboard.h"
 #include "platform/fake/FakePlatform.h"
@@ -291,6 +293,38 @@ TEST_F(AddAccountWizardTest, BiometricAccountNeedsTheManager) {
     EXPECT_EQ(ReadAccountType(result.FileName), atBiometric);
     EXPECT_EQ(ReadAccountMethod(result.FileName), QStringLiteral("Default-None"));
     EXPECT_TRUE(VerifyAccountPassword(FPlugins, "finger-key", result.FileName, result.Method));
+}
+
+TEST_F(AddAccountWizardTest, BiometricAccountOpensWithTheRegisteredFinger) {
+    kvtest::TSimulatedManager manager;
+    FGlobal.BiometricModule = kvtest::TSimulatedManager::Module();
+    // As with the program's own fingerprint module: the page says what the keyring means.
+    FGlobal.UseFingerprintService = true;
+    FContext.RegisterBiometricUser = BiometricRegistration(FGlobal);
+    ASSERT_TRUE(FContext.RegisterBiometricUser) << "the manager is installed";
+    TfrmAddAccountWizard wizard(FContext);
+    wizard.show();
+    ASSERT_TRUE(wizard.Next());
+    Child<QRadioButton>(wizard, "rbBiometricAccount")->setChecked(true);
+    ASSERT_TRUE(wizard.Next());
+    ASSERT_TRUE(wizard.Next());
+    Child<QRadioButton>(wizard, "rbNoEncryption")->setChecked(true);
+    ASSERT_TRUE(wizard.Next());
+    EXPECT_TRUE(Child<QLabel>(wizard, "lblFingerprintServiceNote")->isVisible());
+    kvtest::SaveScreenshot(&wizard, QStringLiteral("wizard-biometric-page"));
+    {
+        const auto enrol = kvtest::OnEnrolment();
+        Child<QPushButton>(wizard, "btnRegisterBiometric")->click();
+    }
+    ASSERT_TRUE(wizard.Next());
+    ASSERT_TRUE(wizard.Finish());
+    const TWizardResult result = wizard.TakeResult();
+    EXPECT_EQ(ReadAccountType(result.FileName), atBiometric);
+    EXPECT_TRUE(VerifyAccountPassword(FPlugins, manager.Identified(), result.FileName, result.Method));
+
+    // Without the manager the hook stays empty, and the wizard offers the download instead.
+    FGlobal.BiometricModule = manager.MissingModule();
+    EXPECT_FALSE(BiometricRegistration(FGlobal));
 }
 
 TEST_F(AddAccountWizardTest, WithoutAnyPluginTheWizardOffersNoEncryptionWithItsWarning) {

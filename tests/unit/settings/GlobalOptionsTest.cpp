@@ -37,6 +37,7 @@ TEST_F(GlobalOptionsTest, DefaultsAndTheOrderOfTheWrittenKeys) {
     EXPECT_TRUE(options.AssociateWithPWDs);
     EXPECT_TRUE(options.ShowImageOnLoginScreen);
     EXPECT_EQ(options.AutoLogonShortcutPassword, QStringLiteral("quib"));
+    EXPECT_FALSE(options.UseFingerprintService) << "the program's own fingerprint module is off by default";
 
     options.LastAccountName = QStringLiteral("/home/u/Accounts/Home.pwd");
     ASSERT_TRUE(options.Save(File())) << "the data folder is made on the first save";
@@ -59,7 +60,10 @@ TEST_F(GlobalOptionsTest, DefaultsAndTheOrderOfTheWrittenKeys) {
                                                   "ShowImageOnLoginScreen=1\n"
                                                   "\n"
                                                   "[Security]\n"
-                                                  "KeyDerivationCost=0\n"));
+                                                  "KeyDerivationCost=0\n"
+                                                  "\n"
+                                                  "[Biometric]\n"
+                                                  "UseFingerprintService=0\n"));
 }
 
 TEST_F(GlobalOptionsTest, ReadsStoredValuesAndKeepsOtherSectionsWrittenMeanwhile) {
