@@ -46,6 +46,10 @@ QString EncryptionPluginFolder() {
     return WithSlash(FindPathNoCase(PluginRootFolder(), QStringLiteral("Plugins/Encryption")));
 }
 
+QString FloatingPanelFolder() {
+    return WithSlash(FindPathNoCase(PluginRootFolder(), QStringLiteral("Plugins/FloatingPanels")));
+}
+
 QString FindPathNoCase(const QString& base, const QString& relative) {
     QString current = WithSlash(base);
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);

@@ -21,6 +21,9 @@ QString PluginRootFolder();
 // The encryption plug-in folder.
 QString EncryptionPluginFolder();
 
+// The floating-panel folder.
+QString FloatingPanelFolder();
+
 // Resolves `relative` ("Language/English.lng") under `base`, matching every folder and file
 // name without regard to case, because names differ in case between places. Gives the
 // existing path when found, else base + relative unchanged.
