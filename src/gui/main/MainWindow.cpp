@@ -1,6 +1,8 @@
 #include "gui/main/MainWindow.h"
 
+#include "core/commands/ViewToggles.h"
 #include "core/login/AutoLogon.h"
+#include "core/plugins/FloatingPanelHost.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
 #include "core/settings/MasterPasswordQuestion.h"
@@ -9,9 +11,11 @@
 #include "core/settings/StorageSettings.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
+#include "core/settings/Folders.h"
 #include "core/tree/ExpandedState.h"
 #include "core/tree/Payload.h"
 #include "core/tree/TreeSort.h"
+#include "core/util/ResourceFolder.h"
 #include "gui/editors/EditorContext.h"
 #include "gui/editors/Editors.h"
 #include "gui/main/AboutBox.h"
@@ -19,6 +23,7 @@
 #include "gui/main/FieldList.h"
 #include "gui/main/IconBarPage.h"
 #include "gui/main/MainToolbar.h"
+#include "gui/main/PanelCommands.h"
 #include "gui/passgen/PassGenWindow.h"
 #include "gui/exchange/PassCardCommands.h"
 #include "gui/search/AdvancedSearchWindow.h"
@@ -112,6 +117,8 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
         UpdateStatus();
         UpdateBookmarksMenu();
         UpdateActions();
+        if (FPanels)
+            FPanels->Refresh();
     };
     FRecordActions = new TRecordActions(*FClipboard, FContext.Options, FContext.Platform, this);
     FRecordActions->MasterPasswordQuestion = [this] { return AskMasterPassword(); };
@@ -137,6 +144,29 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
     FAccountCommands->Session = FSession.get();
     FPassCards = new TPassCardCommands(FContext, this);
     FPassCards->Session = FSession.get();
+    FPanelHost = std::make_unique<TFloatingPanelHost>(
+        FindPathNoCase(FContext.Folders.Plugins, QStringLiteral("Plugins/FloatingPanels")));
+    FPanels = new TPanelCommands(*FPanelHost, FContext.Options, *FRecordActions, this);
+    FPanels->Tree = [this]() -> TKVTree* { return FSession && !FSession->IsLocked() && FOps ? FTree : nullptr; };
+    FPanels->Now = [this] { return FNow(); };
+    FPanels->SettingsFile = [this] { return FContext.Account.SettingsFile(); };
+    FPanels->AskMasterPassword = [this] {
+        return !ViewToggleAsksMasterPassword(FTree->AmpFlags(), mcShowFloatingPanel) || AskMasterPassword();
+    };
+    FPanels->ApplyViewOptions = [this] { ApplyViewOptions(); };
+    FPanels->SaveOptions = [this] { SaveOptions(); };
+    FPanels->SmartAutoFill = [this] { SmartAutoFill(); };
+    FPanels->ShowProgram = [this] {
+        if (FShowProgramRequest)
+            FShowProgramRequest();
+    };
+    FPanels->FocusNode = [this](TNodeId node) { FView->FocusNode(node); };
+    FPanels->AutoFillFocused = [this] {
+        UpdateActions();
+        FActions->Action(mcAutoFill)->trigger();
+    };
+    FAccountCommands->Panels = FPanelHost.get();
+    FAccountCommands->BeforeOptionsDialog = [this] { FPanels->HideAndFree(); };
 
     FSaveTimer = new QTimer(this);
     FSaveTimer->setInterval(kSaveCheckMs);
@@ -175,6 +205,9 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // The panel's code must not outlive the window it sends its commands to.
+    FPanels->HideAndFree();
+    FPanelHost->OnRequest = nullptr;
     // The skin source refers to this window's options.
     ClearSkinSource(this);
     FSession->OnTreeReplaced = nullptr;
@@ -321,6 +354,8 @@ void TfrmMain::InstallTree() {
     FTree->OnUpdateBookmarksInMenuRequest = [this] {
         UpdateStatus();
         UpdateBookmarksMenu();
+        if (FPanels)
+            FPanels->Refresh();
     };
     FTree->OnUpdateExpiredRecordCount = [this](int count) { OnExpiredCount(count); };
     FTree->OnKeyDerivationRaised = [this] { statusBar()->showMessage(Text("msgKeyDerivationRaised"), 15000); };
@@ -383,6 +418,7 @@ bool TfrmMain::LoadTree(QString* error) {
 }
 
 void TfrmMain::UnloadTree() {
+    FPanels->HideAndFree();
     // A password this program copied does not outlive the account's session.
     FClipboard->ClearIfOwn();
     FSession->Close();
@@ -396,7 +432,8 @@ bool TfrmMain::SavePendingTree() {
 void TfrmMain::SetSessionLocked(bool locked) {
     if (locked) {
         // Nothing that shows a secret stays filled behind the lock; the focus stays, so the
-        // unlocked window shows the same item again.
+        // unlocked window shows the same item again. The panel waits hidden.
+        FPanels->Hide();
         CloseSessionDialogs();
         FFields->Clear();
         FComment->clear();
@@ -408,6 +445,7 @@ void TfrmMain::SetSessionLocked(bool locked) {
     UpdateInfo();
     for (const QString& text : FSession->TakeDeferredErrors())
         QXDialogs::Error(text, this);
+    FPanels->ShowWhenWanted();
 }
 
 void TfrmMain::OnReloadTimer() {
@@ -648,6 +686,11 @@ void TfrmMain::ApplyViewOptions() {
     UpdateInfo();
     UpdateActions();
     UpdateStatus();
+    FPanels->ShowWhenWanted();
+}
+
+void TfrmMain::SetShowProgramRequest(std::function<void()> request) {
+    FShowProgramRequest = std::move(request);
 }
 
 void TfrmMain::ApplyLook() {
