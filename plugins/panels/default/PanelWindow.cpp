@@ -290,6 +290,8 @@ void TPanelWindow::Send(int command, int id, int field) {
 
 void TPanelWindow::ShowPanel() {
     if (!isVisible()) {
+        // The buttons decide the least width: place the window by the size it will have.
+        resize(size().expandedTo(minimumSizeHint()));
         const QRect screen =
             QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect();
         if (FSettings.RememberPosition && !FSettings.Bounds.isEmpty() && screen.intersects(FSettings.Bounds))
