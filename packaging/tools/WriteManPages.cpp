@@ -76,7 +76,10 @@ QString FilesSection(const TPageInfo& info) {
                 QStringLiteral("Language files, dictionaries, keyboard layouts, pictures, group templates and help "
                                "pages.")) +
            Item(Italic(plugins + QLatin1Char('/')),
-                QStringLiteral("Encryption plug-ins: each NAME.so offers the encryption method NAME."));
+                QStringLiteral("Encryption plug-ins: each NAME.so offers the encryption method NAME.")) +
+           Item(Italic(info.Prefix + QStringLiteral("/lib/korvane/Plugins/FloatingPanels/")),
+                QStringLiteral("Floating panels: each NAME.so is the panel NAME (DefaultKVPanel ships with the "
+                               "program)."));
 }
 
 QString KorvexPage(const TPageInfo& info) {

@@ -33,6 +33,7 @@ check_tree() {
     need_file "$usr/bin/korvex"
     need_file "$usr/bin/korvex-cli"
     need_file "$usr/lib/korvane/Plugins/Encryption/XChaCha20-Argon2id.so"
+    need_file "$usr/lib/korvane/Plugins/FloatingPanels/DefaultKVPanel.so"
     need_file "$usr/share/korvane/Language/eng.lng"
     need_file "$usr/share/korvane/Language/deu.lng"
     need_file "$usr/share/korvane/Dictionaries/dic.dic"
@@ -146,7 +147,8 @@ grep -qx './usr/bin/korvex-cli' <<<"$listing" || fail "the package has no /usr/b
 
 dpkg-deb -x "$deb" "$tmp/root"
 check_tree "$tmp/root"
-for binary in usr/bin/korvex usr/bin/korvex-cli usr/lib/korvane/Plugins/Encryption/XChaCha20-Argon2id.so; do
+for binary in usr/bin/korvex usr/bin/korvex-cli usr/lib/korvane/Plugins/Encryption/XChaCha20-Argon2id.so \
+              usr/lib/korvane/Plugins/FloatingPanels/DefaultKVPanel.so; do
     readelf -S "$tmp/root/$binary" | grep -q '\.debug_info' && fail "$binary is not stripped"
     ldd "$tmp/root/$binary" | grep -q 'not found' && fail "$binary needs a library that is missing"
 done

@@ -65,7 +65,7 @@ constexpr std::array<TCommandInfo, mcCount> kCommands = {{
     {"actWebStyle", "&Web style", kNoHotKey, "", true},
     {"actShowStatusBar", "Status &bar", kNoHotKey, "", true},
     {"actStayOnTop", "Stay on &top", lhkStayOnTop, "", true},
-    {"actShowFloatingPanel", "&Floating panel", kNoHotKey, "", false},
+    {"actShowFloatingPanel", "&Floating panel", kNoHotKey, "", true},
     {"actRefresh", "&Refresh", lhkRefresh, "Ctrl+R", true},
     {"actAddToBookmarks", "&Add to bookmarks", lhkAddToBookmarks, "", true},
     {"actRemoveFromBookmarks", "&Remove from bookmarks", lhkRemoveFromBookmarks, "", true},

@@ -50,6 +50,10 @@ QString BiometricPluginFolder() {
     return WithSlash(FindPathNoCase(PluginRootFolder(), QStringLiteral("Plugins/Biometric")));
 }
 
+QString FloatingPanelFolder() {
+    return WithSlash(FindPathNoCase(PluginRootFolder(), QStringLiteral("Plugins/FloatingPanels")));
+}
+
 QString FindPathNoCase(const QString& base, const QString& relative) {
     QString current = WithSlash(base);
     const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);

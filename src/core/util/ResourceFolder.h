@@ -23,6 +23,8 @@ QString EncryptionPluginFolder();
 
 // The folder of the program's own biometric manager module.
 QString BiometricPluginFolder();
+// The floating-panel folder.
+QString FloatingPanelFolder();
 
 // Resolves `relative` ("Language/English.lng") under `base`, matching every folder and file
 // name without regard to case, because names differ in case between places. Gives the

@@ -321,8 +321,12 @@ bool TAccountCommands::AccountSettings(const std::function<bool(const TGlobalHot
     const auto identity = [this]() -> std::optional<QByteArray> {
         return FContext.Platform.HasUserIdentifiers() ? FContext.Platform.UserIdentity() : std::nullopt;
     };
+    if (BeforeOptionsDialog)
+        BeforeOptionsDialog();
     TOptionsDialogSetup setup;
     setup.Options = &FContext.Options;
+    setup.Panels = Panels;
+    setup.SettingsFile = FContext.Account.SettingsFile();
     setup.Amp = Session->Tree().AmpFlags();
     setup.Type = FContext.Account.Type();
     setup.Method = FContext.Account.Method();

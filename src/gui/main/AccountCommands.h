@@ -16,6 +16,7 @@ class QWidget;
 namespace kv {
 
 class TAccountSession;
+class TFloatingPanelHost;
 class TMainActions;
 struct TCommandFacts;
 
@@ -50,6 +51,10 @@ public:
     // The open account's session: its flags say which commands ask the master password first,
     // it writes the account, and every change of the account's password goes through it.
     TAccountSession* Session = nullptr;
+    // The floating panels the options dialog lists, and what runs just before it opens (the
+    // shown panel is hidden and freed).
+    TFloatingPanelHost* Panels = nullptr;
+    std::function<void()> BeforeOptionsDialog;
     // The session came from the backup viewer: read-only for good.
     bool FromBackupViewer = false;
 

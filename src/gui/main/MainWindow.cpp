@@ -2,7 +2,9 @@
 #include "gui/dialogs/BiometricLogon.h"
 #include "gui/main/MainWindow.h"
 
+#include "core/commands/ViewToggles.h"
 #include "core/login/AutoLogon.h"
+#include "core/plugins/FloatingPanelHost.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
 #include "core/settings/MasterPasswordQuestion.h"
@@ -11,9 +13,11 @@
 #include "core/settings/StorageSettings.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/OpenAccount.h"
+#include "core/settings/Folders.h"
 #include "core/tree/ExpandedState.h"
 #include "core/tree/Payload.h"
 #include "core/tree/TreeSort.h"
+#include "core/util/ResourceFolder.h"
 #include "gui/editors/EditorContext.h"
 #include "gui/editors/Editors.h"
 #include "gui/main/AboutBox.h"
@@ -21,6 +25,7 @@
 #include "gui/main/FieldList.h"
 #include "gui/main/IconBarPage.h"
 #include "gui/main/MainToolbar.h"
+#include "gui/main/PanelCommands.h"
 #include "gui/passgen/PassGenWindow.h"
 #include "gui/exchange/PassCardCommands.h"
 #include "gui/search/AdvancedSearchWindow.h"
@@ -114,6 +119,8 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
         UpdateStatus();
         UpdateBookmarksMenu();
         UpdateActions();
+        if (FPanels)
+            FPanels->Refresh();
     };
     FRecordActions = new TRecordActions(*FClipboard, FContext.Options, FContext.Platform, this);
     FRecordActions->MasterPasswordQuestion = [this] { return AskMasterPassword(); };
@@ -139,6 +146,29 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
     FAccountCommands->Session = FSession.get();
     FPassCards = new TPassCardCommands(FContext, this);
     FPassCards->Session = FSession.get();
+    FPanelHost = std::make_unique<TFloatingPanelHost>(
+        FindPathNoCase(FContext.Folders.Plugins, QStringLiteral("Plugins/FloatingPanels")));
+    FPanels = new TPanelCommands(*FPanelHost, FContext.Options, *FRecordActions, this);
+    FPanels->Tree = [this]() -> TKVTree* { return FSession && !FSession->IsLocked() && FOps ? FTree : nullptr; };
+    FPanels->Now = [this] { return FNow(); };
+    FPanels->SettingsFile = [this] { return FContext.Account.SettingsFile(); };
+    FPanels->AskMasterPassword = [this] {
+        return !ViewToggleAsksMasterPassword(FTree->AmpFlags(), mcShowFloatingPanel) || AskMasterPassword();
+    };
+    FPanels->ApplyViewOptions = [this] { ApplyViewOptions(); };
+    FPanels->SaveOptions = [this] { SaveOptions(); };
+    FPanels->SmartAutoFill = [this] { SmartAutoFill(); };
+    FPanels->ShowProgram = [this] {
+        if (FShowProgramRequest)
+            FShowProgramRequest();
+    };
+    FPanels->FocusNode = [this](TNodeId node) { FView->FocusNode(node); };
+    FPanels->AutoFillFocused = [this] {
+        UpdateActions();
+        FActions->Action(mcAutoFill)->trigger();
+    };
+    FAccountCommands->Panels = FPanelHost.get();
+    FAccountCommands->BeforeOptionsDialog = [this] { FPanels->HideAndFree(); };
 
     FSaveTimer = new QTimer(this);
     FSaveTimer->setInterval(kSaveCheckMs);
@@ -177,6 +207,9 @@ TfrmMain::TfrmMain(const TMainContext& context, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // The panel's code must not outlive the window it sends its commands to.
+    FPanels->HideAndFree();
+    FPanelHost->OnRequest = nullptr;
     // The skin source refers to this window's options.
     ClearSkinSource(this);
     FSession->OnTreeReplaced = nullptr;
@@ -323,6 +356,8 @@ void TfrmMain::InstallTree() {
     FTree->OnUpdateBookmarksInMenuRequest = [this] {
         UpdateStatus();
         UpdateBookmarksMenu();
+        if (FPanels)
+            FPanels->Refresh();
     };
     FTree->OnUpdateExpiredRecordCount = [this](int count) { OnExpiredCount(count); };
     FTree->OnKeyDerivationRaised = [this] { statusBar()->showMessage(Text("msgKeyDerivationRaised"), 15000); };
@@ -385,6 +420,7 @@ bool TfrmMain::LoadTree(QString* error) {
 }
 
 void TfrmMain::UnloadTree() {
+    FPanels->HideAndFree();
     // A password this program copied does not outlive the account's session.
     FClipboard->ClearIfOwn();
     FSession->Close();
@@ -398,7 +434,8 @@ bool TfrmMain::SavePendingTree() {
 void TfrmMain::SetSessionLocked(bool locked) {
     if (locked) {
         // Nothing that shows a secret stays filled behind the lock; the focus stays, so the
-        // unlocked window shows the same item again.
+        // unlocked window shows the same item again. The panel waits hidden.
+        FPanels->Hide();
         CloseSessionDialogs();
         FFields->Clear();
         FComment->clear();
@@ -410,6 +447,7 @@ void TfrmMain::SetSessionLocked(bool locked) {
     UpdateInfo();
     for (const QString& text : FSession->TakeDeferredErrors())
         QXDialogs::Error(text, this);
+    FPanels->ShowWhenWanted();
 }
 
 void TfrmMain::OnReloadTimer() {
@@ -661,6 +699,11 @@ void TfrmMain::ApplyViewOptions() {
     UpdateInfo();
     UpdateActions();
     UpdateStatus();
+    FPanels->ShowWhenWanted();
+}
+
+void TfrmMain::SetShowProgramRequest(std::function<void()> request) {
+    FShowProgramRequest = std::move(request);
 }
 
 void TfrmMain::ApplyLook() {

@@ -24,6 +24,8 @@ class QTimer;
 namespace kv {
 
 class TAccountCommands;
+class TFloatingPanelHost;
+class TPanelCommands;
 class TPassCardCommands;
 class TAutoFillCommands;
 class TIconBarAutoFill;
@@ -76,6 +78,7 @@ public:
     void SmartAutoFill() override;
     bool RunAccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey) override;
     void DummyAutoFillMessage() override;
+    void SetShowProgramRequest(std::function<void()> request) override;
 
     // The clipboard guard: the session clears it at exit (ClearIfOwn).
     TKVClipboard& Clipboard() { return *FClipboard; }
@@ -90,6 +93,7 @@ public:
     TAccountCommands& AccountCommands() { return *FAccountCommands; }
     TPassCardCommands& PassCards() { return *FPassCards; }
     TAutoFillCommands& AutoFill() { return *FAutoFill; }
+    TPanelCommands& Panels() { return *FPanels; }
     TSaveScheduler& Saver() { return FSession->Saver(); }
 
     // Re-evaluates every command's enable, visibility and check rule.
@@ -192,6 +196,9 @@ private:
     TAccountCommands* FAccountCommands;
     TPassCardCommands* FPassCards;
     TAutoFillCommands* FAutoFill;
+    std::unique_ptr<TFloatingPanelHost> FPanelHost;
+    TPanelCommands* FPanels = nullptr;
+    std::function<void()> FShowProgramRequest;
     TIconBarAutoFill* FIconBarAutoFill;
     QStackedWidget* FPages;
     TIconBarPage* FIconBar;

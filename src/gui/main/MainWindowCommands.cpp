@@ -6,6 +6,7 @@
 #include "gui/exchange/MigrationWizard.h"
 #include "gui/options/GlobalOptionsDialog.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/PanelCommands.h"
 
 #include "core/commands/MainCommands.h"
 #include "core/commands/ViewToggles.h"
@@ -215,6 +216,12 @@ void TfrmMain::ConnectViewCommands() {
           mcShowStatusBar, mcStayOnTop, mcToolbarEnabled, mcSwitchToDummyMode})
         connect(FActions->Action(command), &QAction::triggered, this,
                 [this, command] { Later(this, [this, command] { ToggleView(command); }); });
+    connect(FActions->Action(mcShowFloatingPanel), &QAction::triggered, this, [this] {
+        Later(this, [this] {
+            FPanels->Toggle();
+            UpdateActions(); // the check mark follows the option, also when nothing changed
+        });
+    });
     FIconBar->OnAutoFill = [this](const TIconBarEntry& entry) { RunIconBarAutoFill(entry); };
     FIconBar->OnEdit = [this](const TIconBarEntry& entry) {
         if (!FTree->IsValid(entry.Record))
@@ -435,8 +442,13 @@ bool TfrmMain::event(QEvent* event) {
 }
 
 bool TfrmMain::RunAccountSettings(const std::function<bool(const TGlobalHotKey&)>& testHotKey) {
-    if (!FSession || FSession->IsLocked() || !FAccountCommands->AccountSettings(testHotKey))
+    if (!FSession || FSession->IsLocked())
         return false;
+    if (!FAccountCommands->AccountSettings(testHotKey)) {
+        // Cancel: the panel the dialog put away comes back.
+        FPanels->ShowWhenWanted();
+        return false;
+    }
     // Every option takes effect at once: view, fonts, shortcuts and the working mode.
     ApplyViewOptions();
     FActions->ApplyHotKeys(FContext.Options);

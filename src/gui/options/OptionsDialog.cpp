@@ -7,6 +7,7 @@
 #include "core/util/SecureMemory.h"
 #include "gui/autofill/ChangeHotKeyDialog.h"
 #include "gui/widgets/NamedWidgets.h"
+#include "gui/options/PanelsPage.h"
 #include "gui/widgets/PluginChooser.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/QXFileDialogs.h"
@@ -277,7 +278,7 @@ void TfrmOptions::LoadControls() {
     for (std::size_t i = 0; i < chkAmp.size(); ++i)
         chkAmp[i]->setChecked(FSetup.Amp[i]);
 
-    chkShowPanel->setChecked(o.ShowPanel);
+    FPanelsPage->Load(o);
 
     cbbMainMenuClickAction->setCurrentIndex(o.DefaultMainMenuClickAction);
     cbbTrayClickAction->setCurrentIndex(o.DefaultTrayClickAction);
@@ -500,6 +501,7 @@ void TfrmOptions::StoreControls(TOptions& o) const {
     o.ToolbarEnabled = chkToolbarEnabled->isChecked();
     o.FlatToolbarButtons = chkFlatToolbarButtons->isChecked();
     o.ToolbarCaptionsStyle = rbCaptionsRight->isChecked() ? 1 : rbCaptionsNone->isChecked() ? 2 : 0;
+    FPanelsPage->Store(o);
 
     o.Font = FFont;
     o.UseSystemCommonFont = chkUseSystemCommonFont->isChecked();

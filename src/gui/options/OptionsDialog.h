@@ -27,6 +27,8 @@ class QUrl;
 
 namespace kv {
 
+class TFloatingPanelHost;
+class TPanelsPage;
 class TPluginChooser;
 class TPluginHost;
 
@@ -37,6 +39,9 @@ struct TOptionsDialogSetup {
     TAccountType Type = atStandard;
     QString Method;
     TPluginHost* Plugins = nullptr;
+    // The floating panels ("Configure" loads one for the call) and the file a panel stores into.
+    TFloatingPanelHost* Panels = nullptr;
+    QString SettingsFile;
     bool HasUserIdentifiers = false;
     // The change-password dialog: the new master password, nothing when cancelled.
     std::function<std::optional<QByteArray>()> AskNewMasterPassword;
@@ -146,7 +151,7 @@ public:
     QSpinBox* spnMinimizeToTrayInterval;
     // Security: the seven master-password questions in their stored order
     std::array<QCheckBox*, 7> chkAmp{};
-    // Floating panels (not available yet)
+    // Floating panels
     QCheckBox* chkShowPanel;
     QListWidget* lvwPanels;
     QPushButton *btnConfigurePanel, *btnAboutPanel, *btnGetMorePanels;
@@ -199,6 +204,10 @@ private:
     std::array<TGlobalHotKey, ghkCount> FGlobalKeys{};
     std::array<TShortCut, lhkCount> FLocalKeys{};
     TOptionsDialogResult FResult;
+    TPanelsPage* FPanelsPage = nullptr;
+
+public:
+    TPanelsPage* PanelsPage() const { return FPanelsPage; }
 };
 
 // Help topics of the pages: 800 + page, the hot key page 814.

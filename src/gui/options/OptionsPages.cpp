@@ -5,6 +5,7 @@
 
 #include "core/settings/OptionsRules.h"
 #include "gui/widgets/NamedWidgets.h"
+#include "gui/options/PanelsPage.h"
 #include "gui/widgets/PluginChooser.h"
 
 #include <QCheckBox>
@@ -344,13 +345,11 @@ QWidget* TfrmOptions::BuildFloatingPanelsPage() {
     buttons->addWidget(btnAboutPanel);
     buttons->addStretch(1);
     buttons->addWidget(btnGetMorePanels);
-    layout->addWidget(Note(page, "lblPanelsNotAvailable", "Floating panels are not available in this version."));
     layout->addWidget(chkShowPanel);
     layout->addWidget(lvwPanels, 1);
     layout->addLayout(buttons);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{chkShowPanel, lvwPanels, btnConfigurePanel, btnAboutPanel, btnGetMorePanels})
-        widget->setEnabled(false);
+    FPanelsPage = new TPanelsPage({chkShowPanel, lvwPanels, btnConfigurePanel, btnAboutPanel, btnGetMorePanels},
+                                  FSetup.Panels, FSetup.SettingsFile, FSetup.OpenUrl, this);
     return page;
 }
 

@@ -75,6 +75,7 @@ TSession::TSession(TLogonContext& logon, TPlatform& platform, TSessionView& view
     BuildTray();
     FHotKeys = std::make_unique<TQXHotKeyManager>(FPlatform.HotKeys());
     FHotKeys->OnHotKeyPressed = [this](const TGlobalHotKey& hotKey) { HotKeyPressed(hotKey); };
+    FView.SetShowProgramRequest([this] { ShowProgramFromPanel(); });
     qApp->installEventFilter(this);
 }
 
@@ -511,6 +512,19 @@ void TSession::LockSession() {
     if (restoreDialog)
         restoreDialog->show();
     ApplyPendingTemplate();
+}
+
+void TSession::ShowProgramFromPanel() {
+    QMainWindow* window = FView.Window();
+    if (FState != ssOpen || FEnded || !window->isEnabled())
+        return;
+    if (FLogon.Options.MinimizeToTray && !window->isVisible()) {
+        TrayIconClick();
+        return;
+    }
+    if (window->isMinimized())
+        window->showNormal();
+    BringToFront(window, FPlatform);
 }
 
 void TSession::TrayIconClick() {

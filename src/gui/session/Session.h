@@ -103,6 +103,8 @@ public:
     void TrayIconClick();
     // The tray menu's first item.
     void TrayFirstItem();
+    // The floating panel's "show the program": to the front, or out of the tray.
+    void ShowProgramFromPanel();
     // Hides the program to the tray, or minimises it when no tray is possible or wanted.
     void HideToTray(bool forceTray = false);
     // Re-reads the timers' intervals and the tray icon's visibility from the options.

@@ -86,6 +86,9 @@ public:
     virtual void SmartAutoFill() {}
     // The message of an outside add-on that the icon bar's auto-fill may run now.
     virtual void DummyAutoFillMessage() {}
+    // How the window asks the session to bring the program to the front (the floating panel's
+    // command), as the tray icon's click would.
+    virtual void SetShowProgramRequest(std::function<void()> request) { static_cast<void>(request); }
 };
 
 } // namespace kv

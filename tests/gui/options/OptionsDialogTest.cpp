@@ -85,7 +85,7 @@ TEST_F(OptionsDialogTest, ControlsFollowTheBoxesTheyDependOn) {
     d.chkShowBookmarksMenu->setChecked(true);
     d.chkTrayIconVisible->setChecked(false);
     EXPECT_FALSE(d.chkShowBookmarksMenu->isChecked());
-    // The floating panels come with their own version.
+    // Without a panel to show there is nothing to enable.
     EXPECT_FALSE(d.chkShowPanel->isEnabled());
     EXPECT_TRUE(d.rbBiometric->isEnabled()) << "biometric log-on is offered";
 }
