@@ -3,17 +3,10 @@
 #include <QDir>
 #include <QFile>
 
-#include <dlfcn.h>
-
 namespace kv {
 namespace {
 
 constexpr QLatin1String kPanelSuffix(".so");
-
-template <typename TFunction>
-void Resolve(void* handle, TFunction& function, const char* name) {
-    function = handle ? reinterpret_cast<TFunction>(dlsym(handle, name)) : nullptr;
-}
 
 } // namespace
 
@@ -37,22 +30,16 @@ QString FindPanelFile(const QString& folder, const QString& name) {
     return found;
 }
 
-TPanelLibrary::TPanelLibrary(const QString& path)
-    : FHandle(dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
-    Resolve(FHandle, About, "ShowFloatingPanelAbout");
-    Resolve(FHandle, Info, "GetFloatingPanelInfo");
-    Resolve(FHandle, Initialize, "InitializeFloatingPanel");
-    Resolve(FHandle, Show, "ShowFloatingPanel");
-    Resolve(FHandle, Options, "ShowFloatingPanelOptions");
-    Resolve(FHandle, SetState, "SetFloatingPanelState");
-    Resolve(FHandle, SetData, "SetFloatingPanelData");
-    Resolve(FHandle, Hide, "HideFloatingPanel");
-    Resolve(FHandle, Free, "FreeFloatingPanel");
-}
-
-TPanelLibrary::~TPanelLibrary() {
-    if (FHandle)
-        dlclose(FHandle);
+TPanelLibrary::TPanelLibrary(const QString& path) : FLibrary(path) {
+    About = FLibrary.Export<decltype(About)>("ShowFloatingPanelAbout");
+    Info = FLibrary.Export<decltype(Info)>("GetFloatingPanelInfo");
+    Initialize = FLibrary.Export<decltype(Initialize)>("InitializeFloatingPanel");
+    Show = FLibrary.Export<decltype(Show)>("ShowFloatingPanel");
+    Options = FLibrary.Export<decltype(Options)>("ShowFloatingPanelOptions");
+    SetState = FLibrary.Export<decltype(SetState)>("SetFloatingPanelState");
+    SetData = FLibrary.Export<decltype(SetData)>("SetFloatingPanelData");
+    Hide = FLibrary.Export<decltype(Hide)>("HideFloatingPanel");
+    Free = FLibrary.Export<decltype(Free)>("FreeFloatingPanel");
 }
 
 bool TPanelLibrary::Complete() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KorvanePanelPlugin.h"
+#include "core/util/LoadedLibrary.h"
 
 #include <QString>
 
@@ -19,11 +20,10 @@ QString FindPanelFile(const QString& folder, const QString& name);
 class TPanelLibrary {
 public:
     explicit TPanelLibrary(const QString& path);
-    ~TPanelLibrary();
     TPanelLibrary(const TPanelLibrary&) = delete;
     TPanelLibrary& operator=(const TPanelLibrary&) = delete;
 
-    bool IsLoaded() const { return FHandle != nullptr; }
+    bool IsLoaded() const { return FLibrary.IsLoaded(); }
     bool Complete() const;
 
     decltype(&ShowFloatingPanelAbout) About = nullptr;
@@ -37,7 +37,7 @@ public:
     decltype(&FreeFloatingPanel) Free = nullptr;
 
 private:
-    void* FHandle;
+    TLoadedLibrary FLibrary;
 };
 
 } // namespace kv

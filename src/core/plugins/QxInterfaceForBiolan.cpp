@@ -4,6 +4,7 @@
 #include "core/settings/Language.h"
 #include "core/storage/Crc32.h"
 #include "core/util/ResourceFolder.h"
+#include "core/util/LoadedLibrary.h"
 #include "core/util/SecureMemory.h"
 
 #include "KorvaneBiometricManager.h"
@@ -14,7 +15,6 @@
 #include <array>
 #include <cstring>
 
-#include <dlfcn.h>
 #include <sodium.h>
 
 namespace kv {
@@ -88,28 +88,6 @@ QByteArray CrcText(const QByteArray& data) {
     return CheckValueText(Crc32(data));
 }
 
-// A loaded module, unloaded with the object.
-class TModule {
-public:
-    explicit TModule(const QString& path)
-        : FHandle(dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~TModule() {
-        if (FHandle)
-            dlclose(FHandle);
-    }
-    TModule(const TModule&) = delete;
-    TModule& operator=(const TModule&) = delete;
-
-    bool Loaded() const { return FHandle != nullptr; }
-    template <typename F>
-    F Find(const char* name) const {
-        return reinterpret_cast<F>(dlsym(FHandle, name));
-    }
-
-private:
-    void* FHandle;
-};
-
 QString ManagerMessage(TKvGetErrorMessage getErrorMessage, int32_t code) {
     char buffer[KV_BIOMETRIC_MESSAGE_BUFFER] = {};
     getErrorMessage(code, buffer, sizeof buffer);
@@ -175,14 +153,14 @@ void TBiolanInterface::ShowError(const QString& key, const QString& argument) co
 }
 
 bool TBiolanInterface::IsBiometricManagerInstalled() const {
-    return TModule(FModulePath).Loaded();
+    return TLoadedLibrary(FModulePath).IsLoaded();
 }
 
 QString TBiolanInterface::Unavailability() const {
-    const TModule module(FModulePath);
-    if (!module.Loaded())
+    const TLoadedLibrary module(FModulePath);
+    if (!module.IsLoaded())
         return GetText(kSection, QStringLiteral("msgBiolanManagerNotInstalled"));
-    const auto availability = module.Find<TKvGetAvailability>("GetAvailability");
+    const auto availability = module.Export<TKvGetAvailability>("GetAvailability");
     if (!availability)
         return QString();
     char buffer[KV_BIOMETRIC_MESSAGE_BUFFER] = {};
@@ -197,13 +175,13 @@ QString TBiolanInterface::Unavailability() const {
 bool TBiolanInterface::RegisterBiometricUser(const QString& firstName, const QString& surname,
                                              const QByteArray& key) const {
     try {
-        const TModule module(FModulePath);
-        if (!module.Loaded()) {
+        const TLoadedLibrary module(FModulePath);
+        if (!module.IsLoaded()) {
             ShowError(QStringLiteral("msgBiolanManagerNotInstalled"));
             return false;
         }
-        const auto addUser = module.Find<TKvAddUser>("AddUser");
-        const auto getErrorMessage = module.Find<TKvGetErrorMessage>("GetErrorMessage");
+        const auto addUser = module.Export<TKvAddUser>("AddUser");
+        const auto getErrorMessage = module.Export<TKvGetErrorMessage>("GetErrorMessage");
         if (!addUser || !getErrorMessage) {
             ShowError(QStringLiteral("msgUnknownError"));
             return false;
@@ -228,13 +206,13 @@ bool TBiolanInterface::RegisterBiometricUser(const QString& firstName, const QSt
 
 QByteArray TBiolanInterface::IdentifyBiometricUser() const {
     try {
-        const TModule module(FModulePath);
-        if (!module.Loaded()) {
+        const TLoadedLibrary module(FModulePath);
+        if (!module.IsLoaded()) {
             ShowError(QStringLiteral("msgBiolanManagerNotInstalled"));
             return {};
         }
-        const auto identify = module.Find<TKvIdentify>("Identify");
-        const auto getErrorMessage = module.Find<TKvGetErrorMessage>("GetErrorMessage");
+        const auto identify = module.Export<TKvIdentify>("Identify");
+        const auto getErrorMessage = module.Export<TKvGetErrorMessage>("GetErrorMessage");
         if (!identify || !getErrorMessage) {
             ShowError(QStringLiteral("msgUnknownError"));
             return {};

@@ -2,6 +2,7 @@
 
 #include "core/storage/Crc32.h"
 #include "core/storage/StorageError.h"
+#include "core/util/LoadedLibrary.h"
 #include "core/util/SecureMemory.h"
 
 #include <QDateTime>
@@ -17,7 +18,6 @@
 #include <climits>
 #include <string>
 
-#include <dlfcn.h>
 #include <sodium.h>
 
 namespace kv {
@@ -74,30 +74,6 @@ QString MethodOfFile(const QString& fileName) {
     Raise("Invalid crypt plugin name");
 }
 
-// A dlopen handle, closed with the object. The library itself stays in memory while anyone
-// else (the session's host) holds it too.
-class TLibrary {
-public:
-    explicit TLibrary(const QString& path)
-        : FHandle(dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~TLibrary() {
-        if (FHandle)
-            dlclose(FHandle);
-    }
-    TLibrary(const TLibrary&) = delete;
-    TLibrary& operator=(const TLibrary&) = delete;
-
-    bool IsLoaded() const { return FHandle != nullptr; }
-
-    template <typename TFunction>
-    TFunction Export(const char* name) const {
-        return FHandle ? reinterpret_cast<TFunction>(dlsym(FHandle, name)) : nullptr;
-    }
-
-private:
-    void* FHandle;
-};
-
 // Calls EncryptString or DecryptString, copies the output and releases the plug-in's buffer
 // (wiped first: it may hold the account's plaintext). Nothing when the plug-in returned null
 // or a negative length.
@@ -125,7 +101,7 @@ QStringList InfoParts(const char* text) {
 }
 
 // The round trip of TestPlugin on a freshly loaded library.
-bool PassesRoundTrip(const TLibrary& library) {
+bool PassesRoundTrip(const TLoadedLibrary& library) {
     const auto info = library.Export<TGetInfoFn>("GetPluginInfo");
     const auto encrypt = library.Export<TCipherFn>("EncryptString");
     const auto decrypt = library.Export<TCipherFn>("DecryptString");
@@ -155,7 +131,7 @@ bool IsDefaultNoneMethod(const QString& method) {
 struct TPluginHost::TLoadedPlugin {
     explicit TLoadedPlugin(const QString& path) : Library(path) {}
 
-    TLibrary Library;
+    TLoadedLibrary Library;
     TGetInfoFn Info = nullptr;
     TCipherFn Encrypt = nullptr;
     TCipherFn Decrypt = nullptr;
@@ -236,7 +212,7 @@ bool TPluginHost::TestPlugin(const QString& fileName) const {
 
     bool passed = false;
     {
-        const TLibrary library(path);
+        const TLoadedLibrary library(path);
         passed = library.IsLoaded() && PassesRoundTrip(library);
     }
     FVerdicts[path] = TTestVerdict{size, modified, passed};
@@ -245,7 +221,7 @@ bool TPluginHost::TestPlugin(const QString& fileName) const {
 
 TPluginInfo TPluginHost::GetPluginInfo(const QString& method) {
     // A plug-in the session holds answers directly; any other is loaded for this call only.
-    std::optional<TLibrary> transient;
+    std::optional<TLoadedLibrary> transient;
     TGetInfoFn info = nullptr;
     if (const auto loaded = FLoaded.find(method.toLower()); loaded != FLoaded.end()) {
         info = loaded->second->Info;
