@@ -139,7 +139,9 @@ private:
                            : FFacts.AccountType == atBiometric ? "strAccountBio"
                                                                : "strAccountStandart";
         Value("strAccountType", T(type));
-        Value("strCreateAccDay", Date(FFacts.AccountCreated));
+        // The file keeps no creation date; when nothing hints at it, say so rather than "No".
+        Value("strCreateAccDay",
+              FFacts.AccountCreated.isValid() ? Date(FFacts.AccountCreated) : T("strCreateAccDayUnknown"));
         Value("strBackupCount", FFacts.BackupCount);
         Value("strSkinName", Quoted(FOptions.GraphicsFileName));
         Value("strGroupCount", FTree.ChildCount(kNoNode));

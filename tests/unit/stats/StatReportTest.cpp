@@ -203,7 +203,7 @@ TEST_F(StatReportTest, DatesFollowTheLocale) {
     const QString german = BuildStatReport(FTree, FOptions, FFacts, true, QLocale(QLocale::German, QLocale::Germany));
     EXPECT_TRUE(german.contains(QStringLiteral("Created on: 17.12.26\r\n"))) << german.left(200).toStdString();
     FFacts.AccountCreated = QDate();
-    EXPECT_TRUE(Report().contains(QStringLiteral("Account created on: No\r\n")));
+    EXPECT_TRUE(Report().contains(QStringLiteral("Account created on: unknown\r\n")));
 }
 
 // The facts read from the account's files: backups beside other files, templates, the type.
