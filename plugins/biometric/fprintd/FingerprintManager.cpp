@@ -356,6 +356,18 @@ bool HasApplication() {
     return QCoreApplication::instance() != nullptr;
 }
 
+// One verification of any enrolled finger on the default reader; feNone on a match.
+int32_t VerifyAnyFinger() {
+    if (!HasApplication())
+        return feNoApplication;
+    RegisterTypes();
+    QDBusConnection system = QDBusConnection::systemBus();
+    TClaimedReader reader(system);
+    if (reader.Error() != feNone)
+        return reader.Error();
+    return reader.Verify();
+}
+
 } // namespace
 
 KV_EXPORT int32_t AddUser(const char* applicationId, const char* fullName, const char* surname, const char* firstName,
@@ -366,18 +378,9 @@ KV_EXPORT int32_t AddUser(const char* applicationId, const char* fullName, const
     (void)ownerWindow;
     if (!applicationId || !fullName || !key || std::strlen(key) != 38)
         return feBadArguments;
-    if (!HasApplication())
-        return feNoApplication;
-    RegisterTypes();
-    // The finger first: only a user with an enrolled finger that matches now gets a key.
-    {
-        QDBusConnection system = QDBusConnection::systemBus();
-        TClaimedReader reader(system);
-        if (reader.Error() != feNone)
-            return reader.Error();
-        if (const int32_t verified = reader.Verify(); verified != feNone)
-            return verified;
-    }
+    // The finger first: only a user with an enrolled finger that matches now reaches the key.
+    if (const int32_t verified = VerifyAnyFinger(); verified != feNone)
+        return verified;
     QDBusConnection session = QDBusConnection::sessionBus();
     TSecretSession secrets(session);
     if (secrets.Error() != feNone)
@@ -398,17 +401,9 @@ KV_EXPORT int32_t Identify(const char* applicationId, const char* caption, uint6
     (void)userNumber;
     if (!applicationId || !keyBuffer || keyBufferSize < KV_BIOMETRIC_KEY_BUFFER)
         return feBadArguments;
-    if (!HasApplication())
-        return feNoApplication;
-    RegisterTypes();
-    {
-        QDBusConnection system = QDBusConnection::systemBus();
-        TClaimedReader reader(system);
-        if (reader.Error() != feNone)
-            return reader.Error();
-        if (const int32_t verified = reader.Verify(); verified != feNone)
-            return verified;
-    }
+    // The finger first: only a user with an enrolled finger that matches now reaches the key.
+    if (const int32_t verified = VerifyAnyFinger(); verified != feNone)
+        return verified;
     QDBusConnection session = QDBusConnection::sessionBus();
     TSecretSession secrets(session);
     if (secrets.Error() != feNone)
