@@ -16,6 +16,7 @@
 
 static char* LogText;
 static size_t LogSize;
+static size_t LogCapacity;
 static KvPanelHostCallback HostCallback;
 static void* HostContext;
 static int32_t CommandMessage;
@@ -30,10 +31,18 @@ static void Append(const char* format, ...) {
         return;
     if ((size_t)length >= sizeof line)
         length = sizeof line - 1;
-    char* grown = realloc(LogText, LogSize + (size_t)length + 2);
-    if (!grown)
-        return;
-    LogText = grown;
+    /* Grown by doubling: a tree of many thousand records is logged line by line. */
+    const size_t needed = LogSize + (size_t)length + 2;
+    if (needed > LogCapacity) {
+        size_t capacity = LogCapacity ? LogCapacity : 4096;
+        while (capacity < needed)
+            capacity *= 2;
+        char* grown = realloc(LogText, capacity);
+        if (!grown)
+            return;
+        LogText = grown;
+        LogCapacity = capacity;
+    }
     memcpy(LogText + LogSize, line, (size_t)length);
     LogSize += (size_t)length;
     LogText[LogSize++] = '\n';
@@ -48,6 +57,12 @@ EXPORT void TestPanelClearLog(void) {
     free(LogText);
     LogText = NULL;
     LogSize = 0;
+    LogCapacity = 0;
+}
+
+/* The log goes with the library when its last user releases it. */
+__attribute__((destructor)) static void ReleaseLog(void) {
+    TestPanelClearLog();
 }
 
 EXPORT int64_t TestPanelSend(int32_t message, int64_t a, int64_t b, int64_t c) {
