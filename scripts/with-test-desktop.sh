@@ -7,7 +7,8 @@
 #   scripts/with-test-desktop.sh [--tray] [--a11y] COMMAND [ARGS...]
 #
 # --tray also starts trayer, so a system tray is available. --a11y starts a private session
-# bus with the accessibility bus on it, so programs expose their windows through AT-SPI. KV_DESKTOP_TIMEOUT (seconds,
+# bus with the accessibility bus on it, so programs expose their windows through AT-SPI; the bus
+# is sealed from the machine (tests/dbus/sealed-session.conf), so no installed service starts on it. KV_DESKTOP_TIMEOUT (seconds,
 # default 300) bounds the command.
 set -u
 
@@ -103,7 +104,8 @@ export XDG_RUNTIME_DIR="$work/runtime"
 
 if [ "$a11y" = 1 ]; then
     # A session bus of this desktop alone, and the accessibility bus launched on it at once.
-    dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/dbus" 2>"$work/dbus.log"
+    dbus-daemon --config-file="$(dirname "$0")/../tests/dbus/sealed-session.conf" --fork \
+        --print-address=1 --print-pid=1 >"$work/dbus" 2>"$work/dbus.log"
     export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p "$work/dbus")
     pids+=($(sed -n 2p "$work/dbus"))
     /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &

@@ -143,7 +143,9 @@ TEST_F(FingerprintModuleTest, AnEmptyKeyringMeansNotRegistered) {
 } // namespace
 
 // One private bus for the whole run, standing for both the system and the session bus: Qt
-// keeps its bus connections for the process, so the stand-ins come and go on the same bus.
+// keeps its bus connections for the process, so the stand-ins come and go on the same bus. The
+// bus is sealed from the machine's service folders, so an installed keyring never answers in
+// place of the stand-in.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
@@ -151,7 +153,8 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     QProcess daemon;
     daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+                 {QStringLiteral("--config-file=" KORVANE_SEALED_BUS_CONFIG), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address")});
     if (!daemon.waitForReadyRead(10000)) {
         fprintf(stderr, "dbus-daemon did not start\n");
         return 1;
