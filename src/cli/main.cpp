@@ -37,6 +37,11 @@ int main(int argc, char* argv[]) {
         std::fputs(UsageText().toUtf8().constData(), stderr);
         return esUsage;
     }
+    // Every command explains itself, whatever else is given with it.
+    if (arguments.contains(QLatin1String("--help"))) {
+        std::fputs(CommandHelp(name).toUtf8().constData(), stdout);
+        return esSuccess;
+    }
     try {
         return command->Run(arguments);
     } catch (const TCliFailure& failure) {
