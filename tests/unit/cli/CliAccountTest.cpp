@@ -250,14 +250,18 @@ TEST_F(CliAccountTest, FileNamesOutsideTheFileNameEncodingAreRefused) {
     const TRun described = RunCli({QStringLiteral("info"), utf8});
     EXPECT_EQ(described.Status, 0) << described.Err.toStdString();
 
+    const auto entries = [this] {
+        return QDir(FDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    const QStringList before = entries();
+
     // A Latin-1 name ("Caf" and the byte E9) is refused before anything is written ...
     const QString latin1 = QStringLiteral("\"$1/Caf$(printf '\\351').pwd\"");
     TRun run = RunCliRaw(QStringLiteral("exec \"$0\" create ") + latin1, FDir.path(), "pw\n");
     EXPECT_EQ(run.Status, 2);
     EXPECT_TRUE(run.Err.contains(QStringLiteral("not valid in this system's file-name encoding")))
         << run.Err.toStdString();
-    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-              QStringList{QStringLiteral("Caf\u00e9.pwd")});
+    EXPECT_EQ(entries(), before);
 
     // ... and an existing account at such a name is not reported as missing.
     const QByteArray raw = QFile::encodeName(FDir.path()) + "/Caf\xe9.pwd";

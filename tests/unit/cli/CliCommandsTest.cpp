@@ -88,7 +88,7 @@ TEST(CliCommandsTest, HelpNamesTheValuesACommandTakes) {
     } cases[] = {
         {"import", importFormats},
         {"export", {"csv", "html", "txt", ";", ",", ".", "windows", "unix", "mac"}},
-        {"add-group", {"0", "Login", "8", "IP address"}},
+        {"add-group", {"0  Login", "8  IP address"}},
         {"add-record", {"--autofill-url TARGET"}},
         {"mv", {"FIELD=add", "FIELD=remove"}},
         {"generate", {"random:", "keyword:"}},
