@@ -137,6 +137,15 @@ QString CliPage(const TPageInfo& info) {
     page += Paragraph(QStringLiteral(
         "When a command needs the master password it reads the first line of standard input if that is not a "
         "terminal, and otherwise asks for it without echo."));
+    page += Paragraph(QStringLiteral(
+        "Give secret field values to add-record and edit with --set-stdin FIELD, not --set FIELD=VALUE: every user "
+        "of the machine can read a running program's argument list, nobody else its standard input. Each "
+        "--set-stdin takes the next line of standard input after the master password."));
+    page += Paragraph(QStringLiteral(
+        "Names, hints and values are printed with their control characters escaped (\\n, \\r, \\t, \\u001B ...), "
+        "so an account cannot steer the terminal; export writes every value as it is. File names are taken byte for "
+        "byte; a name that is not valid in the system's file-name encoding (UTF-8) is refused with exit status 2, "
+        "nothing written."));
     page += Section(QStringLiteral("COMMANDS"));
     for (const TCliCommand& command : CliCommands()) {
         page += QStringLiteral(".PP\n");
@@ -149,9 +158,16 @@ QString CliPage(const TPageInfo& info) {
                 line += QStringLiteral(" [\\-\\-wait SECONDS]");
             forms << line;
         }
-        page += forms.join(QStringLiteral("\n.br\n")) + QStringLiteral("\n.RS\n") + Roff(command.Summary) +
-                QStringLiteral("\n.RE\n");
+        page += forms.join(QStringLiteral("\n.br\n")) + QStringLiteral("\n.RS\n") + Roff(command.Summary);
+        // The values it takes, laid out as its --help shows them.
+        if (command.Values)
+            page += QStringLiteral("\n.PP\n.nf\n") + Roff(command.Values().join(QLatin1Char('\n'))) +
+                    QStringLiteral("\n.fi");
+        page += QStringLiteral("\n.RE\n");
     }
+    page +=
+        Paragraph(QStringLiteral("korvex-cli COMMAND --help prints the command's usage, what it does and the values it "
+                                 "takes."));
     page += Section(QStringLiteral("ACCOUNTS IN USE"));
     page += Paragraph(QStringLiteral(
         "A command that changes an account holds the account file's exclusive lock from reading it to the end of "

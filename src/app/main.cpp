@@ -20,6 +20,7 @@
 #include "gui/widgets/ProgramIcon.h"
 #include "gui/widgets/QXDialogs.h"
 #include "core/util/ProcessHardening.h"
+#include "core/util/ProgramArguments.h"
 #include "core/util/ProgramPath.h"
 #include "core/util/Trace.h"
 #include "gui/wizards/AddAccountWizard.h"
@@ -127,7 +128,14 @@ int main(int argc, char* argv[]) {
     };
 
     TStartUp startUp(platform, global, hooks);
-    const TStartUpResult start = startUp.Run(QApplication::arguments().mid(1));
+    // A file name Qt cannot carry byte for byte would open or report another file: refused.
+    const TProgramArguments arguments = DecodeProgramArguments(argc, argv);
+    if (arguments.Undecodable) {
+        QXDialogs::Error(GetText(QStringLiteral("Global"), QStringLiteral("msgFileNameNotEncodable"))
+                             .arg(arguments.Arguments.at(*arguments.Undecodable)));
+        return 2;
+    }
+    const TStartUpResult start = startUp.Run(arguments.Arguments);
     if (!start.Run)
         return start.ExitCode;
     if (start.ForceReadOnly)

@@ -5,6 +5,7 @@
 #include "core/settings/KeyDerivation.h"
 #include "core/storage/StorageError.h"
 #include "core/util/ProcessHardening.h"
+#include "core/util/ProgramArguments.h"
 
 #include <QCoreApplication>
 
@@ -24,7 +25,16 @@ int main(int argc, char* argv[]) {
         global.Load(folders.GlobalSettingsFile());
         ApplyKeyDerivationCost(global);
     }
-    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // A name Qt cannot carry byte for byte would open, create or report another file.
+    const TProgramArguments decoded = DecodeProgramArguments(argc, argv);
+    if (decoded.Undecodable) {
+        PrintError(QStringLiteral("argument %1 (\"%2\") is not valid in this system's file-name encoding (UTF-8); "
+                                  "nothing was done")
+                       .arg(*decoded.Undecodable + 1)
+                       .arg(TerminalText(decoded.Arguments.at(*decoded.Undecodable))));
+        return esFileUnusable;
+    }
+    QStringList arguments = decoded.Arguments;
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") ||
         arguments.first() == QLatin1String("-h")) {
         std::fputs(UsageText().toUtf8().constData(), arguments.isEmpty() ? stderr : stdout);
@@ -36,6 +46,11 @@ int main(int argc, char* argv[]) {
         PrintError(QStringLiteral("unknown command \"%1\"").arg(name));
         std::fputs(UsageText().toUtf8().constData(), stderr);
         return esUsage;
+    }
+    // Every command explains itself, whatever else is given with it.
+    if (arguments.contains(QLatin1String("--help"))) {
+        std::fputs(CommandHelp(name).toUtf8().constData(), stdout);
+        return esSuccess;
     }
     try {
         return command->Run(arguments);

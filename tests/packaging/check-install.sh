@@ -121,6 +121,12 @@ manual=$(zcat "$usr/share/man/man1/korvex-cli.1.gz")
 for command in $commands; do
     grep -q "^\\\\fB${command//-/\\\\-}\\\\fR" <<<"$manual" || fail "korvex-cli.1 lacks the command $command"
 done
+# The import formats its help names are in the manual page as well.
+formats=$("$usr/bin/korvex-cli" import --help | awk '/^FORMAT:/ { on = 1; next } on && /^  / { print $1 }')
+[ -n "$formats" ] || fail "korvex-cli import --help names no format"
+for format in $formats; do
+    grep -qF "${format//-/\\-}" <<<"$manual" || fail "korvex-cli.1 lacks the import format $format"
+done
 if command -v man >/dev/null; then
     MANWIDTH=80 man -l "$usr/share/man/man1/korvex.1.gz" 2>&1 >/dev/null | grep . && fail "man warns on korvex.1"
     MANWIDTH=80 man -l "$usr/share/man/man1/korvex-cli.1.gz" 2>&1 >/dev/null | grep . && fail "man warns on korvex-cli.1"

@@ -15,7 +15,7 @@ int TAccountsCommand::Run(const QStringList& arguments) {
     TIniFile settings;
     settings.Load(folders.GlobalSettingsFile());
     for (const QString& path : AllAccounts(folders, settings))
-        PrintLine(QStringLiteral("%1\t%2").arg(QFileInfo(path).completeBaseName(), path));
+        PrintLine(QStringLiteral("%1\t%2").arg(TerminalText(QFileInfo(path).completeBaseName()), TerminalText(path)));
     return esSuccess;
 }
 

@@ -15,10 +15,10 @@ int TAnalyzeCommand::Run(const QStringList& arguments) {
     TCliSession session(args.Positional().first(), TAccountUse::Reading(), questions);
     const TKVTree& tree = session.Tree();
     for (const TAnalyzedRecord& record : AnalyzePasswords(tree)) {
-        const QString path = QString::fromUtf8(tree.PathOf(record.Node));
+        const QString path = TerminalText(tree.PathOf(record.Node));
         for (const TAnalyzedField& field : record.Fields)
             PrintLine(QStringLiteral("%1\t%2\t%3\t%4%")
-                          .arg(path, QString::fromUtf8(field.FieldName))
+                          .arg(path, TerminalText(field.FieldName))
                           .arg(field.Bits)
                           .arg(field.Percent));
     }

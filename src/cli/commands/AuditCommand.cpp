@@ -90,8 +90,8 @@ int TAuditCommand::Run(const QStringList& arguments) {
     }
     for (const TAuditRow& row : report.Rows)
         PrintLine(QStringLiteral("%1\t%2\t%3\t%4")
-                      .arg(QLatin1String(AuditFindingKey(row.Finding)), RecordPath(row),
-                           QString::fromUtf8(row.FieldName), Found(row)));
+                      .arg(QLatin1String(AuditFindingKey(row.Finding)), TerminalText(RecordPath(row)),
+                           TerminalText(row.FieldName), TerminalText(Found(row))));
     return esSuccess;
 }
 

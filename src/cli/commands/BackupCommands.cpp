@@ -59,7 +59,7 @@ int TBackupCommands::List(const QStringList& arguments) {
     const QString file = args.Positional().first();
     const QString folder = BackupFolderOf(file);
     for (const TBackupEntry& backup : AccountBackups(folder, QFileInfo(file).completeBaseName()))
-        PrintLine(QStringLiteral("%1\t%2\t%3").arg(backup.DateText).arg(backup.Size).arg(backup.Path));
+        PrintLine(QStringLiteral("%1\t%2\t%3").arg(backup.DateText).arg(backup.Size).arg(TerminalText(backup.Path)));
     return esSuccess;
 }
 

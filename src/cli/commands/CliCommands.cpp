@@ -48,6 +48,11 @@ QStringList FormLines(const TCliCommand& command, const QString& prefix) {
     return lines;
 }
 
+QStringList WaitLines() {
+    return {QStringLiteral("--wait SECONDS: a command that changes an account waits that long for another program"),
+            QStringLiteral("to let the account go; without it an account in use is refused at once (exit status 3).")};
+}
+
 } // namespace
 
 const std::vector<TCliCommand>& CliCommands() {
@@ -57,13 +62,15 @@ const std::vector<TCliCommand>& CliCommands() {
          false,
          TCreateCommand::Run,
          "Creates a new account file; the master password is read from standard input, or asked twice on a terminal. "
-         "New accounts use the strong encryption method unless --method names another."},
+         "New accounts use the strong encryption method unless --method names another.",
+         TCreateCommand::Values},
         {"info",
          {"FILE.pwd [--verify]"},
          false,
          TInfoCommand::Run,
          "Shows the account file's header: encryption method, account type and hint. With --verify also checks the "
-         "master password, the records against their check value and the attachment store (exit status 1 for a wrong "
+         "header's bytes (version, method, type, hint and the reserved zeros), the master password, the records "
+         "against their check value and the attachment store (exit status 1 for a wrong "
          "password, 2 for damage)."},
         {"backups",
          {"FILE.pwd"},
@@ -103,20 +110,29 @@ const std::vector<TCliCommand>& CliCommands() {
          {"FILE.pwd NAME [--field NAME:TYPE ...]"},
          true,
          TGroupCommands::AddGroup,
-         "Adds a group with the given fields, or with those of the default group template."},
+         "Adds a group with the given fields, or with those of the default group template.",
+         TGroupCommands::FieldTypes},
         {"add-folder", {"FILE.pwd PATH"}, true, TTreeEditCommands::AddFolder, "Adds a folder at PATH."},
         {"add-record",
-         {"FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT] [--autofill-window|--autofill-url|--autofill-dummy "
-          "TARGET [--autofill-script SCRIPT] [--autofill-wildcards]]"},
+         {"FILE.pwd PATH [--set FIELD=VALUE ...] [--set-stdin FIELD ...] [--comment TEXT] "
+          "[--autofill-window|--autofill-url|--autofill-dummy TARGET [--autofill-script SCRIPT] "
+          "[--autofill-wildcards]]"},
          true,
          TTreeEditCommands::AddRecord,
-         "Adds a record at PATH with the given field values, comment and auto-fill item."},
+         "Adds a record at PATH with the given field values, comment and auto-fill item. --set-stdin FIELD reads "
+         "FIELD's value from standard input, a line after the master password, where other users cannot see it as "
+         "they can see the argument list: use it for passwords.",
+         TTreeEditCommands::RecordValues},
         {"edit",
-         {"FILE.pwd PATH --set FIELD=VALUE ... [--comment TEXT] [--autofill-window|--autofill-url|--autofill-dummy "
-          "TARGET [--autofill-script SCRIPT] [--autofill-wildcards]]"},
+         {"FILE.pwd PATH [--set FIELD=VALUE ...] [--set-stdin FIELD ...] [--comment TEXT] "
+          "[--autofill-window|--autofill-url|--autofill-dummy TARGET [--autofill-script SCRIPT] "
+          "[--autofill-wildcards]]"},
          true,
          TTreeEditCommands::Edit,
-         "Changes field values, the comment or the auto-fill item of the record at PATH."},
+         "Changes field values, the comment or the auto-fill item of the record at PATH. --set-stdin FIELD reads "
+         "FIELD's value from standard input, a line after the master password, where other users cannot see it as "
+         "they can see the argument list: use it for passwords.",
+         TTreeEditCommands::RecordValues},
         {"rename", {"FILE.pwd PATH NEWNAME"}, true, TTreeEditCommands::Rename, "Renames the item at PATH."},
         {"rm",
          {"FILE.pwd PATH [--for-good]"},
@@ -133,7 +149,8 @@ const std::vector<TCliCommand>& CliCommands() {
          true,
          TGroupCommands::Move,
          "Moves (or with --copy copies) a folder or record to DESTPATH; into another group its fields follow the "
-         "--link pairs."},
+         "--link pairs.",
+         TGroupCommands::LinkValues},
         {"bookmark",
          {"FILE.pwd PATH [--off]"},
          true,
@@ -155,7 +172,8 @@ const std::vector<TCliCommand>& CliCommands() {
          false,
          TExportCommand::Run,
          "Writes the account, or the items named with --select, as CSV, HTML or text into the new file OUT (mode 0600; "
-         "every value in the clear). An existing OUT is refused unless --replace is given."},
+         "every value in the clear). An existing OUT is refused unless --replace is given.",
+         TExportCommand::Values},
         {"search",
          {"FILE.pwd TEXT [--names] [--field-names] [--values] [--whole] [--wildcards] [--expired] "
           "[--changed-after YYYY-MM-DD]"},
@@ -164,12 +182,13 @@ const std::vector<TCliCommand>& CliCommands() {
          "Prints the path of every item that matches TEXT; without --names, --field-names or --values all three are "
          "searched."},
         {"generate",
-         {"[--count N] [--mode random|template|words|keyword] [OPTIONS] (--help: the options)",
+         {"[--count N] [--mode random|template|words|keyword] [OPTIONS]",
           "--category N --account FILE.pwd [--count N]"},
          false,
          TGenerateCommand::Run,
          "Generates passwords, one per line, with the generator's settings or with those of a password category of an "
-         "account."},
+         "account.",
+         TGenerateCommand::Values},
         {"analyze",
          {"FILE.pwd"},
          false,
@@ -194,8 +213,8 @@ const std::vector<TCliCommand>& CliCommands() {
          true,
          TImportCommand::Run,
          "Adds the unencrypted export IN of another password manager to the account as one new group with its "
-         "folders and records; FORMAT is keepass-csv, keepass-xml, bitwarden-csv, bitwarden-json, firefox-csv or "
-         "chromium-csv. What cannot be carried over is listed on standard error."},
+         "folders and records. What cannot be carried over is listed on standard error.",
+         TImportCommand::Values},
         {"template-import",
          {"FILE.pwd TEMPLATE"},
          true,
@@ -234,12 +253,33 @@ QString CommandUsage(const QString& name) {
     return text.replace(0, 7, QStringLiteral("usage: "));
 }
 
+QString CommandHelp(const QString& name) {
+    const TCliCommand* command = FindCliCommand(name);
+    if (!command)
+        return QString();
+    QStringList lines = {CommandUsage(name), QString()};
+    // The summary in lines of the usage's width, broken between words.
+    QString line;
+    for (const QString& word : command->Summary.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kUsageWidth) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line;
+    if (command->Values)
+        lines << QString() << command->Values();
+    if (command->Writes)
+        lines << QString() << WaitLines();
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 QString UsageText() {
     QStringList lines = {QStringLiteral("usage: korvex-cli COMMAND [ARGUMENTS]"), QStringLiteral("commands:")};
     for (const TCliCommand& command : CliCommands())
         lines << FormLines(command, QStringLiteral("  "));
-    lines << QStringLiteral("--wait SECONDS: a command that changes an account waits that long for another program")
-          << QStringLiteral("to let the account go; without it an account in use is refused at once (exit status 3).");
+    lines << WaitLines() << QStringLiteral("korvex-cli COMMAND --help: what the command does and the values it takes.");
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

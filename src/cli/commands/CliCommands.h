@@ -18,8 +18,11 @@ struct TCliCommand {
     // of its write, and takes "--wait SECONDS" (shown in its usage).
     bool Writes = false;
     int (*Run)(const QStringList& arguments) = nullptr;
-    // What it does, for the manual page.
+    // What it does, for the manual page and its own help.
     QString Summary;
+    // The values its options and arguments take, one line each ("FORMAT: ..."), for its help
+    // and the manual page; null when there is nothing to list.
+    QStringList (*Values)() = nullptr;
 };
 
 const std::vector<TCliCommand>& CliCommands();
@@ -29,6 +32,10 @@ const TCliCommand* FindCliCommand(const QString& name);
 
 // "usage: korvex-cli NAME ARGUMENTS", one line per form.
 QString CommandUsage(const QString& name);
+
+// What "korvex-cli NAME --help" prints: the usage lines, what the command does and the values
+// it takes.
+QString CommandHelp(const QString& name);
 
 // The whole usage: how to call korvex-cli and every command's forms.
 QString UsageText();

@@ -4,6 +4,7 @@
 #include "core/util/ResourceFolder.h"
 #include "core/util/SecureMemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -16,17 +17,61 @@ void Fail(TExitStatus status, const QString& text) {
     throw TCliFailure{status, text};
 }
 
+namespace {
+
+QString EscapeControls(const QString& text, bool keepLayout) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || u == 0x7f || (u >= 0x80 && u <= 0x9f);
+        if (!control || (keepLayout && (u == '\n' || u == '\t'))) {
+            out += c;
+            continue;
+        }
+        switch (u) {
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            // The form JSON uses too, so the JSON of audit stays valid.
+            out += QLatin1String("\\u") + QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
+void Write(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = EscapeControls(text, true).toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+}
+
+} // namespace
+
+QString TerminalText(const QString& text) {
+    return EscapeControls(text, false);
+}
+
+QString TerminalText(const QByteArray& utf8) {
+    return EscapeControls(QString::fromUtf8(utf8), false);
+}
+
 void PrintError(const QString& text) {
-    std::fprintf(stderr, "korvex-cli: %s\n", text.toUtf8().constData());
+    Write(stderr, QStringLiteral("korvex-cli: ") + text + QLatin1Char('\n'));
 }
 
 void PrintWarning(const QString& text) {
-    std::fprintf(stderr, "korvex-cli: warning: %s\n", text.toUtf8().constData());
+    Write(stderr, QStringLiteral("korvex-cli: warning: ") + text + QLatin1Char('\n'));
 }
 
 void PrintLine(const QString& text) {
-    std::fwrite(text.toUtf8().constData(), 1, static_cast<size_t>(text.toUtf8().size()), stdout);
-    std::fputc('\n', stdout);
+    Write(stdout, text + QLatin1Char('\n'));
 }
 
 TArguments::TArguments(const QStringList& arguments, const QStringList& optionsWithValue, const QStringList& flags,
@@ -62,6 +107,17 @@ QStringList TArguments::All(const QString& option) const {
     return values;
 }
 
+QStringList ValueLines(const QString& heading, const QList<QPair<QString, QString>>& values) {
+    qsizetype width = 0;
+    for (const auto& [value, meaning] : values)
+        width = std::max(width, value.size());
+    QStringList lines = {heading + QLatin1Char(':')};
+    for (const auto& [value, meaning] : values)
+        lines << QStringLiteral("  ") +
+                     (meaning.isEmpty() ? value : value.leftJustified(width) + QStringLiteral("  ") + meaning);
+    return lines;
+}
+
 double WaitSeconds(const TArguments& args) {
     const std::optional<QString> value = args.Value(QString::fromLatin1(kWaitOption));
     if (!value)
@@ -75,7 +131,7 @@ double WaitSeconds(const TArguments& args) {
 
 namespace {
 
-QByteArray ReadLineFromPipe() {
+QByteArray ReadLineFromPipe(const QString& missing = QStringLiteral("no password on standard input")) {
     QByteArray line;
     bool sawAnything = false;
     int c;
@@ -86,7 +142,7 @@ QByteArray ReadLineFromPipe() {
         line += static_cast<char>(c);
     }
     if (!sawAnything)
-        Fail(esUsage, QStringLiteral("no password on standard input"));
+        Fail(esUsage, missing);
     if (line.endsWith('\r'))
         line.chop(1);
     return line;
@@ -128,6 +184,10 @@ QByteArray ReadPassword(const QString& prompt, bool confirm) {
         }
     }
     return password;
+}
+
+QByteArray ReadSecretLine(const QString& prompt, const QString& missing) {
+    return isatty(STDIN_FILENO) ? AskWithoutEcho(prompt) : ReadLineFromPipe(missing);
 }
 
 QByteArray ReadNewPassword() {

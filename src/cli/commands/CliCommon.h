@@ -26,6 +26,16 @@ struct TCliFailure {
 
 [[noreturn]] void Fail(TExitStatus status, const QString& text);
 
+// A name or value as a terminal may show it: control characters (C0, DEL and C1), which could
+// move the cursor, change colours or rewrite the screen, are written as \n, \r, \t or \u00HH;
+// everything else is left as it is.
+QString TerminalText(const QString& text);
+QString TerminalText(const QByteArray& utf8);
+
+// What reaches the terminal through the functions below: the same escapes, except for the line
+// ends and tabs that lay the output out, so no control character of a name or value printed
+// without TerminalText reaches the terminal raw.
+
 // Prints "korvex-cli: TEXT" on standard error.
 void PrintError(const QString& text);
 void PrintWarning(const QString& text);
@@ -51,6 +61,10 @@ private:
     QList<QPair<QString, QString>> FValues;
 };
 
+// The lines of a command's help that list the values one of its arguments takes: "HEADING:",
+// then each value and what it means, the meanings in one column.
+QStringList ValueLines(const QString& heading, const QList<QPair<QString, QString>>& values);
+
 // The option of every command that changes an account: how long to wait for its lock.
 inline constexpr char kWaitOption[] = "--wait";
 
@@ -63,11 +77,16 @@ double WaitSeconds(const TArguments& args);
 // on standard error without echo. With `confirm`, a terminal asks twice and both must match.
 QByteArray ReadPassword(const QString& prompt, bool confirm);
 
-// The folder the encryption plug-ins are loaded from.
+// One more secret after the master password: the next line of standard input when that is not
+// a terminal (as the password is read; no bytes at all end the command with `missing`),
+// otherwise asked with `prompt` without echo.
+QByteArray ReadSecretLine(const QString& prompt, const QString& missing);
+
 // A new master password and its repetition: two lines of standard input when it is not a
 // terminal, else asked twice without echo. Ends the command when they differ or are empty.
 QByteArray ReadNewPassword();
 
+// The folder the encryption plug-ins are loaded from.
 QString PluginFolder();
 
 } // namespace kv::cli

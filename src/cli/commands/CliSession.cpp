@@ -67,8 +67,16 @@ TCliSession::TCliSession(const QString& file, TAccountUse use, TTreeQuestions& q
     FAccount.SetName(info.completeBaseName());
     // Everything a writer reads comes after its lock: another writer that read first has saved
     // by then, so no edit is lost.
-    if (use.Write)
+    if (use.Write) {
         FAccount.AdoptLock(LockAccountForWriting(file, use.WaitSeconds), TLockMode::lmExclusive);
+        // Rewriting it in this program's format could drop what the newer one keeps; the window
+        // asks first and keeps a copy, a command has nobody to ask.
+        if (IsNewerAccountFile(file))
+            Fail(esRefused, QStringLiteral("\"%1\" was written by a newer version of the program (%2); korvex-cli does "
+                                           "not change it. Open it in korvex, which asks first and keeps a copy.")
+                                .arg(file)
+                                .arg(AccountFileVersion(ReadAccountFileBytes(file).left(8)), 0, 'f', 3));
+    }
     const QString method = ReadAccountMethod(file);
     if (!FPlugins.IsPluginAvailable(method))
         Fail(esFileUnusable, LogonText("msgEncryptionPluginNotFound",

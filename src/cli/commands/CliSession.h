@@ -37,8 +37,9 @@ TFileLock LockAccountForWriting(const QString& file, double waitSeconds);
 // One account opened by a command, with its options, tree and tree operations. Refusals end
 // the command with their exit status: a missing file, not an account file or a missing
 // plug-in (2), a wrong password (1), and, for writing, an account in use by another program
-// or lying in a read-only folder (3). A writer reads the file only after it holds the lock, and
-// saves only while it holds it. Texts of language keys are shown in English.
+// or lying in a read-only folder (3), or a file of a newer format version (3: rewriting it could
+// lose what that version keeps, and a command cannot ask as the window does). A writer reads the file only after it
+// holds the lock, and saves only while it holds it. Texts of language keys are shown in English.
 class TCliSession {
 public:
     TCliSession(const QString& file, TAccountUse use, TTreeQuestions& questions);

@@ -15,6 +15,14 @@
 
 namespace kv::cli {
 
+QStringList TCreateCommand::Values() {
+    return ValueLines(QStringLiteral("Values"),
+                      {{QStringLiteral("--method NAME"),
+                        QStringLiteral("a method \"korvex-cli plugins\" lists; the strong method when not given")},
+                       {QStringLiteral("--type standard"), QStringLiteral("the only type created here")},
+                       {QStringLiteral("--hint TEXT"), QStringLiteral("at most 40 characters")}});
+}
+
 int TCreateCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {QStringLiteral("--method"), QStringLiteral("--type"), QStringLiteral("--hint")},
                           {});

@@ -8,6 +8,8 @@ namespace kv::cli {
 class TCreateCommand {
 public:
     static int Run(const QStringList& arguments);
+    // The values it takes, for its help.
+    static QStringList Values();
 };
 
 } // namespace kv::cli

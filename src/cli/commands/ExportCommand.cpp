@@ -26,27 +26,56 @@ const QString kLineEnd = QStringLiteral("--line-end");
 const QString kSelect = QStringLiteral("--select");
 const QString kReplace = QStringLiteral("--replace");
 
+// The values of --format, --delimiter and --line-end: the parser and the help read the same tables.
+const struct {
+    const char* Name;
+    TExportFormat Format;
+    const char* Meaning;
+} kFormats[] = {
+    {"csv", efCsv, "the groups with their fields, as import-csv reads them back (attached files included)"},
+    {"html", efHtml, "a web page for reading or printing"},
+    {"txt", efText, "plain text for reading or printing"},
+};
+
+const struct {
+    const char* Name;
+    TLineEnd LineEnd;
+    const char* Meaning;
+} kLineEnds[] = {
+    {"windows", leWindows, "CR LF (the default)"},
+    {"unix", leUnix, "LF"},
+    {"mac", leMac, "CR"},
+};
+
 TExportFormat FormatOf(const std::optional<QString>& name) {
-    if (name == QLatin1String("csv"))
-        return efCsv;
-    if (name == QLatin1String("html"))
-        return efHtml;
-    if (name == QLatin1String("txt"))
-        return efText;
+    for (const auto& format : kFormats)
+        if (name == QLatin1String(format.Name))
+            return format.Format;
     Fail(esUsage, QStringLiteral("--format takes csv, html or txt\n") + CommandUsage(QStringLiteral("export")));
 }
 
 TLineEnd LineEndOf(const QString& name) {
-    if (name == QLatin1String("windows"))
-        return leWindows;
-    if (name == QLatin1String("unix"))
-        return leUnix;
-    if (name == QLatin1String("mac"))
-        return leMac;
+    for (const auto& lineEnd : kLineEnds)
+        if (name == QLatin1String(lineEnd.Name))
+            return lineEnd.LineEnd;
     Fail(esUsage, QStringLiteral("--line-end takes windows, unix or mac"));
 }
 
 } // namespace
+
+QStringList TExportCommand::Values() {
+    QList<QPair<QString, QString>> formats, delimiters, lineEnds;
+    for (const auto& format : kFormats)
+        formats.append({QLatin1String(format.Name), QLatin1String(format.Meaning)});
+    for (const char delimiter : kCsvDelimiters)
+        delimiters.append({QString(QLatin1Char(delimiter)),
+                           delimiter == kCsvDelimiters[0] ? QStringLiteral("(the default)") : QString()});
+    for (const auto& lineEnd : kLineEnds)
+        lineEnds.append({QLatin1String(lineEnd.Name), QLatin1String(lineEnd.Meaning)});
+    return ValueLines(QStringLiteral("--format"), formats) +
+           ValueLines(QStringLiteral("--delimiter (csv only)"), delimiters) +
+           ValueLines(QStringLiteral("--line-end (txt only)"), lineEnds);
+}
 
 int TExportCommand::Run(const QStringList& arguments) {
     const TArguments args(arguments, {kFormat, kDelimiter, kLineEnd, kSelect}, {kReplace});

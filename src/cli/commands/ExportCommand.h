@@ -11,6 +11,8 @@ namespace kv::cli {
 class TExportCommand {
 public:
     static int Run(const QStringList& arguments);
+    // The formats, delimiters and line ends it takes, for its help.
+    static QStringList Values();
 };
 
 } // namespace kv::cli

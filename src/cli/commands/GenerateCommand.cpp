@@ -50,11 +50,13 @@ QString AccountSettingsFile(const QString& accountFile) {
 
 } // namespace
 
+QStringList TGenerateCommand::Values() {
+    // The usage text without its first line: the options of each mode.
+    return QStringList{QStringLiteral("OPTIONS of each mode:")} +
+           QString::fromLatin1(kUsageText).split(QLatin1Char('\n')).mid(1);
+}
+
 int TGenerateCommand::Run(const QStringList& arguments) {
-    if (arguments.contains(QStringLiteral("--help"))) {
-        PrintLine(QString::fromLatin1(kUsageText));
-        return esSuccess;
-    }
     // "--dictionary" may be given several times; take every one before the common parser.
     QStringList rest;
     QStringList dictionaries;

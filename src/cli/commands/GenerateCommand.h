@@ -10,6 +10,8 @@ namespace kv::cli {
 class TGenerateCommand {
 public:
     static int Run(const QStringList& arguments);
+    // The options of each mode, for its help.
+    static QStringList Values();
 };
 
 } // namespace kv::cli

@@ -42,10 +42,13 @@ private:
     Fail(esRefused, message.Text());
 }
 
+// The English names of the field types, by number.
+const char* const kFieldTypeNames[] = {
+    "Login", "Password", "URL", "Command line", "E-mail", "File", "Text", "Additional password", "IP address"};
+
 // A field type by number 0-8 or by its English name, without regard to case.
 std::uint8_t ParseFieldType(const QString& text) {
-    static const char* const names[] = {
-        "Login", "Password", "URL", "Command line", "E-mail", "File", "Text", "Additional password", "IP address"};
+    const auto& names = kFieldTypeNames;
     bool isNumber = false;
     const int number = text.trimmed().toInt(&isNumber);
     if (isNumber && number >= 0 && number <= kMaxFieldType)
@@ -68,6 +71,21 @@ int FieldIndexByName(const TGroupFields& fields, const QString& name) {
 }
 
 } // namespace
+
+QStringList TGroupCommands::FieldTypes() {
+    QList<QPair<QString, QString>> types;
+    for (int type = 0; type <= kMaxFieldType; ++type)
+        types.append({QString::number(type), QLatin1String(kFieldTypeNames[type])});
+    return ValueLines(QStringLiteral("TYPE (its number or its name)"), types);
+}
+
+QStringList TGroupCommands::LinkValues() {
+    return ValueLines(QStringLiteral("--link"),
+                      {{QStringLiteral("FIELD=DESTFIELD"),
+                        QStringLiteral("FIELD's value goes into the destination group's field DESTFIELD")},
+                       {QStringLiteral("FIELD=add"), QStringLiteral("FIELD is added to the destination group")},
+                       {QStringLiteral("FIELD=remove"), QStringLiteral("FIELD's value is dropped")}});
+}
 
 int TGroupCommands::AddGroup(const QStringList& arguments) {
     const QString usage = CommandUsage(QStringLiteral("add-group"));

@@ -12,6 +12,9 @@ class TGroupCommands {
 public:
     static int AddGroup(const QStringList& arguments);
     static int Move(const QStringList& arguments);
+    // The values of add-group's field types and of mv's --link, for their help.
+    static QStringList FieldTypes();
+    static QStringList LinkValues();
 };
 
 } // namespace kv::cli

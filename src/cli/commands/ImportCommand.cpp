@@ -11,6 +11,17 @@
 
 namespace kv::cli {
 
+QStringList TImportCommand::Values() {
+    QList<QPair<QString, QString>> formats;
+    for (int f = 0; f < kMigrationFormatCount; ++f) {
+        const QString name = MigrationFormatName(TMigrationFormat(f));
+        formats.append({name, QStringLiteral("the %1 export of %2")
+                                  .arg(name.section(QLatin1Char('-'), -1).toUpper(),
+                                       QString::fromUtf8(MigrationSourceName(TMigrationFormat(f))))});
+    }
+    return ValueLines(QStringLiteral("FORMAT"), formats);
+}
+
 int TImportCommand::Run(const QStringList& arguments) {
     const QString usage = CommandUsage(QStringLiteral("import"));
     const QString from = QStringLiteral("--from");
@@ -52,9 +63,9 @@ int TImportCommand::Run(const QStringList& arguments) {
     if (!session.Session().Saver().SaveNow(true))
         Fail(esFileUnusable, session.Session().LastSaveError());
     for (const QString& line : MigrationLossLines(plan.Losses))
-        PrintWarning(line);
+        PrintWarning(TerminalText(line));
     PrintLine(QStringLiteral("imported into group \"%1\": %2 folders, %3 records")
-                  .arg(QString::fromUtf8(plan.Group.Name))
+                  .arg(TerminalText(plan.Group.Name))
                   .arg(result.Folders)
                   .arg(result.Records));
     return esSuccess;

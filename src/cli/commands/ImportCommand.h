@@ -10,6 +10,8 @@ namespace kv::cli {
 class TImportCommand {
 public:
     static int Run(const QStringList& arguments);
+    // The formats --from takes, for its help.
+    static QStringList Values();
 };
 
 } // namespace kv::cli

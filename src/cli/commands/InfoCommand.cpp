@@ -3,6 +3,7 @@
 #include "commands/CliCommands.h"
 #include "commands/CliCommon.h"
 #include "core/storage/AccountFile.h"
+#include "core/storage/AccountHeaderCheck.h"
 #include "core/storage/PluginHost.h"
 #include "core/tree/AttachmentCheck.h"
 #include "core/tree/Payload.h"
@@ -25,12 +26,19 @@ int TInfoCommand::Run(const QStringList& arguments) {
     const QByteArray bytes = ReadAccountFileBytes(file);
     const TAccountFileHeader header = *ParseAccountHeader(bytes);
     PrintLine(QStringLiteral("version: %1").arg(AccountFileVersion(header.Magic), 0, 'f', 3));
-    PrintLine(QStringLiteral("method: %1").arg(header.Method));
+    PrintLine(QStringLiteral("method: %1").arg(TerminalText(header.Method)));
     PrintLine(QStringLiteral("type: %1").arg(header.AccountType));
-    PrintLine(QStringLiteral("hint: %1").arg(header.Hint));
+    PrintLine(QStringLiteral("hint: %1").arg(TerminalText(header.Hint)));
     PrintLine(QStringLiteral("trailer: %1").arg(header.TrailerPosition));
     if (!args.Flag(QStringLiteral("--verify")))
         return esSuccess;
+
+    // The clear header's bytes that no reader refuses; the rest of the check goes on.
+    const QStringList headerProblems = AccountHeaderProblems(bytes);
+    for (const QString& problem : headerProblems)
+        PrintLine(QStringLiteral("header: damaged: %1").arg(problem));
+    if (headerProblems.isEmpty())
+        PrintLine(QStringLiteral("header: ok"));
 
     TPluginHost plugins(PluginFolder());
     if (!plugins.IsPluginAvailable(header.Method))
@@ -62,6 +70,8 @@ int TInfoCommand::Run(const QStringList& arguments) {
         Fail(esFileUnusable, QStringLiteral("the attachment store is damaged"));
     }
     PrintLine(QStringLiteral("attachments: ok (%1)").arg(check.Entries));
+    if (!headerProblems.isEmpty())
+        Fail(esFileUnusable, QStringLiteral("the account file's header is damaged"));
     return esSuccess;
 }
 

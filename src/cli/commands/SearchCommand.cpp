@@ -59,7 +59,7 @@ int TSearchCommand::Run(const QStringList& arguments) {
             Fail(esUsage, found.Error);
         if (!found.Found())
             break;
-        paths << QString::fromUtf8(tree.PathOf(found.Item));
+        paths << TerminalText(tree.PathOf(found.Item));
         options.StartItem = tree.NextPreOrder(found.Item);
         if (options.StartItem == kNoNode)
             break;

@@ -35,7 +35,7 @@ int TTemplateImportCommand::Run(const QStringList& arguments) {
     }
     if (!session.Session().Saver().SaveNow(true))
         Fail(esFileUnusable, session.Session().LastSaveError());
-    PrintLine(QString::fromUtf8(session.Tree().Name(load.Group) + '/' + session.Tree().Name(load.Record)));
+    PrintLine(TerminalText(session.Tree().Name(load.Group) + '/' + session.Tree().Name(load.Record)));
     return esSuccess;
 }
 

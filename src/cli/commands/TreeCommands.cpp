@@ -35,8 +35,9 @@ QString Global(const char* key) {
     return EnglishText(QStringLiteral("Global"), QString::fromLatin1(key));
 }
 
+// Names and values are shown with their control characters escaped.
 QString Text(const QByteArray& utf8) {
-    return QString::fromUtf8(utf8);
+    return TerminalText(utf8);
 }
 
 QString DateText(double days) {
@@ -50,9 +51,7 @@ QString ValueText(const QByteArray& value, std::uint8_t type) {
         if (ref.Valid)
             return Text(ref.FileName);
     }
-    QString text = Text(value);
-    text.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return text;
+    return Text(value);
 }
 
 } // namespace

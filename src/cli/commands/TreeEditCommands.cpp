@@ -32,6 +32,9 @@ namespace {
 struct TEditArguments {
     QStringList Positional;
     QList<QPair<QByteArray, QByteArray>> Sets;
+    // Fields of "--set-stdin FIELD", in order: their values are lines of standard input after
+    // the master password, so no secret stands in the argument list.
+    QList<QByteArray> StdinFields;
     std::optional<QByteArray> Comment;
     QStringList Flags;
     // "--autofill-window|-url|-dummy TARGET" with "--autofill-script" and "--autofill-wildcards":
@@ -44,6 +47,7 @@ struct TEditArguments {
 // The arguments of the command `name`; a writer also takes "--wait SECONDS".
 TEditArguments ParseArguments(const QString& name, const QStringList& arguments, const QStringList& flags = {}) {
     const QString set = QStringLiteral("--set");
+    const QString setStdin = QStringLiteral("--set-stdin");
     const QString comment = QStringLiteral("--comment");
     const TCliCommand* command = FindCliCommand(name);
     const QString window = QStringLiteral("--autofill-window"), url = QStringLiteral("--autofill-url"),
@@ -54,7 +58,7 @@ TEditArguments ParseArguments(const QString& name, const QStringList& arguments,
     if (command->Writes)
         options << QString::fromLatin1(kWaitOption);
     if (name == QLatin1String("add-record") || name == QLatin1String("edit")) {
-        options << window << url << dummy << script;
+        options << setStdin << window << url << dummy << script;
         allFlags << wildcards;
     }
     const TArguments parsed(arguments, options, allFlags, CommandUsage(name));
@@ -70,6 +74,11 @@ TEditArguments ParseArguments(const QString& name, const QStringList& arguments,
         if (equals <= 0)
             Fail(esUsage, QStringLiteral("--set takes FIELD=VALUE"));
         result.Sets.append({value.left(equals).toUtf8(), value.mid(equals + 1).toUtf8()});
+    }
+    for (const QString& field : parsed.All(setStdin)) {
+        if (field.isEmpty() || field.contains(QLatin1Char('=')))
+            Fail(esUsage, QStringLiteral("--set-stdin takes a field name; its value is read from standard input"));
+        result.StdinFields << field.toUtf8();
     }
     if (const std::optional<QString> text = parsed.Value(comment))
         result.Comment = text->toUtf8();
@@ -131,6 +140,21 @@ int FieldIndex(const TKVTree& tree, TNodeId record, const QByteArray& name) {
     Fail(esNotFound, QStringLiteral("the group has no field \"%1\"").arg(QString::fromUtf8(name)));
 }
 
+// Reads the values of "--set-stdin" once the master password has been read, and adds them to
+// the field values to set; the caller wipes them.
+void ReadStdinSets(TEditArguments& args) {
+    for (const QByteArray& field : args.StdinFields)
+        args.Sets.append(
+            {field,
+             ReadSecretLine(QStringLiteral("%1: ").arg(QString::fromUtf8(field)),
+                            QStringLiteral("no value for \"%1\" on standard input").arg(QString::fromUtf8(field)))});
+}
+
+void WipeSets(TEditArguments& args) {
+    for (auto& [field, value] : args.Sets)
+        WipeBytes(value);
+}
+
 void ApplySets(const TKVTree& tree, TNodeId item, const TEditArguments& args, TPasswordEntry& entry) {
     for (const auto& [field, value] : args.Sets) {
         const int index = FieldIndex(tree, item, field);
@@ -159,6 +183,23 @@ TNodeId RecordAt(TSession& session, const QString& path) {
 
 } // namespace
 
+QStringList TTreeEditCommands::RecordValues() {
+    return ValueLines(QStringLiteral("Field values"),
+                      {{QStringLiteral("--set FIELD=VALUE"),
+                        QStringLiteral("VALUE stands in the argument list, which other users can read")},
+                       {QStringLiteral("--set-stdin FIELD"),
+                        QStringLiteral("the value is the next line of standard input after the master password "
+                                       "(asked without echo on a terminal): use it for passwords")}}) +
+           ValueLines(
+               QStringLiteral("Auto-fill item"),
+               {{QStringLiteral("--autofill-window TARGET"), QStringLiteral("a window whose title matches TARGET")},
+                {QStringLiteral("--autofill-url TARGET"), QStringLiteral("a web page whose address matches TARGET")},
+                {QStringLiteral("--autofill-dummy TARGET"), QStringLiteral("an item of the icon bar, started by hand")},
+                {QStringLiteral("--autofill-script SCRIPT"),
+                 QStringLiteral("what is typed; the group's default script when not given")},
+                {QStringLiteral("--autofill-wildcards"), QStringLiteral("TARGET holds * and ? wildcards")}});
+}
+
 int TTreeEditCommands::AddFolder(const QStringList& arguments) {
     const QString usage = CommandUsage(QStringLiteral("add-folder"));
     const TEditArguments args = ParseArguments(QStringLiteral("add-folder"), arguments);
@@ -174,11 +215,12 @@ int TTreeEditCommands::AddFolder(const QStringList& arguments) {
 
 int TTreeEditCommands::AddRecord(const QStringList& arguments) {
     const QString usage = CommandUsage(QStringLiteral("add-record"));
-    const TEditArguments args = ParseArguments(QStringLiteral("add-record"), arguments);
+    TEditArguments args = ParseArguments(QStringLiteral("add-record"), arguments);
     if (args.Positional.size() != 2)
         Fail(esUsage, usage);
     const auto [container, name] = SplitNewPath(args.Positional[1]);
     TSession session(args.Positional[0], args.Use);
+    ReadStdinSets(args);
     const TNodeId parent = session.Find(container);
     if (session.Tree().Kind(parent) != nkGroup && session.Tree().Kind(parent) != nkFolder)
         Fail(esRefused, QStringLiteral("\"%1\" holds no records").arg(container));
@@ -187,6 +229,7 @@ int TTreeEditCommands::AddRecord(const QStringList& arguments) {
     TPasswordEntry entry = session.Ops().NewRecordEntry(parent);
     entry.Name = name;
     ApplySets(session.Tree(), parent, args, entry);
+    WipeSets(args);
     const TTreeResult result = session.Ops().AddRecord(parent, entry, {});
     entry.WipeSecrets();
     return session.Finish(result);
@@ -194,14 +237,16 @@ int TTreeEditCommands::AddRecord(const QStringList& arguments) {
 
 int TTreeEditCommands::Edit(const QStringList& arguments) {
     const QString usage = CommandUsage(QStringLiteral("edit"));
-    const TEditArguments args = ParseArguments(QStringLiteral("edit"), arguments);
-    if (args.Positional.size() != 2 || (args.Sets.isEmpty() && !args.Comment))
+    TEditArguments args = ParseArguments(QStringLiteral("edit"), arguments);
+    if (args.Positional.size() != 2 || (args.Sets.isEmpty() && args.StdinFields.isEmpty() && !args.Comment))
         Fail(esUsage, usage);
     TSession session(args.Positional[0], args.Use);
+    ReadStdinSets(args);
     const TNodeId record = RecordAt(session, args.Positional[1]);
     TUnmaskedEntry entry = session.Tree().Entry(record);
     TPasswordEntry changed = *entry;
     ApplySets(session.Tree(), record, args, changed);
+    WipeSets(args);
     if (!(changed == *entry))
         changed.LastChanged = NowDayNumber();
     const TTreeResult result = session.Ops().EditRecord(record, changed, {});

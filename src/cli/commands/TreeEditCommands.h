@@ -19,6 +19,8 @@ public:
     static int Bookmark(const QStringList& arguments);
     static int Attach(const QStringList& arguments);
     static int Extract(const QStringList& arguments);
+    // The values add-record and edit take, for their help.
+    static QStringList RecordValues();
 };
 
 } // namespace kv::cli

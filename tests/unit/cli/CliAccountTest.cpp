@@ -8,9 +8,13 @@
 #include "unit/cli/CliRunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -164,6 +168,109 @@ TEST_F(CliAccountTest, VerifyChecksTheAttachmentStore) {
         run.Out.endsWith(QStringLiteral("password: ok\npayload: damaged: Error loading file. CRC check failed!\n")))
         << run.Out.toStdString();
     EXPECT_EQ(run.Err, QStringLiteral("korvex-cli: the account's records are damaged\n"));
+}
+
+// The clear header's version, method, type, hint and reserved bytes are passed over by the
+// readers; --verify names each damage, still checks the rest, and ends with exit status 2.
+TEST_F(CliAccountTest, VerifyReportsDamageToTheHeaderBytes) {
+    kv::TKVTree tree;
+    const QString file = kvtest::WriteCliAccount(FDir.path(), tree, kv::kDefaultNoneMethod);
+    const QByteArray sound = kvtest::ReadAll(file);
+    const struct {
+        const char* Name;
+        int Offset;
+        QByteArray Bytes;
+        const char* Line; // after "header: "
+    } cases[] = {
+        {"sound", 0, "KV", "ok"},
+        {"version", 2, "0x.9", "damaged: the version bytes are damaged (30 78 2e 39 30 30)"},
+        {"type", 33, "\x07", "damaged: the account type byte is 7, not 0, 1 or 2"},
+        {"hint after its padding", 34, QByteArray("ab\0cd", 5), "damaged: the hint bytes are damaged"},
+        {"hint with a control character", 34, "a\x1b[2Jb", "damaged: the hint bytes are damaged"},
+        {"hint on an auto-logon account", 33, "\x01hint",
+         "damaged: the hint bytes are damaged: only a standard account stores a hint"},
+        {"reserved", 90, "\x01", "damaged: the reserved bytes 74-99 are not zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray bytes = sound;
+        bytes.replace(c.Offset, c.Bytes.size(), c.Bytes);
+        kvtest::WriteAll(file, bytes);
+        const TRun run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, "pw\n");
+        EXPECT_TRUE(
+            run.Out.contains(QStringLiteral("\nheader: %1\npassword: ok\npayload: ok\n").arg(QLatin1String(c.Line))))
+            << run.Out.toStdString();
+        const bool damaged = QByteArray(c.Line) != "ok";
+        EXPECT_EQ(run.Status, damaged ? 2 : 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Err, damaged ? QStringLiteral("korvex-cli: the account file's header is damaged\n") : QString());
+        EXPECT_FALSE(run.Out.contains(QLatin1Char('\x1b'))) << "the hint is shown escaped";
+    }
+}
+
+TEST_F(CliAccountTest, WritersLeaveAFileOfANewerVersionAlone) {
+    kv::TKVTree tree;
+    kvtest::AddTestGroup(tree, "Web", {{"Login", kv::ftLogin}});
+    const QString file = kvtest::WriteCliAccount(FDir.path(), tree, kv::kDefaultNoneMethod);
+    QByteArray bytes = kvtest::ReadAll(file);
+    bytes.replace(0, 8, "KV02.901");
+    kvtest::WriteAll(file, bytes);
+    const QString data = FDir.filePath(QStringLiteral("data"));
+    for (const QStringList& arguments : {QStringList{"add-folder", file, "Web/New"}, QStringList{"passwd", file}}) {
+        const TRun run = kvtest::RunCli(arguments, "pw\nnew\nnew\n", data);
+        EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("newer version of the program (2.901)"))) << run.Err.toStdString();
+    }
+    EXPECT_EQ(kvtest::ReadAll(file), bytes);
+    EXPECT_EQ(QDir(FDir.path()).entryList({QStringLiteral("*.pwd"), QStringLiteral("*.bak")}, QDir::Files),
+              QStringList{QStringLiteral("Home.pwd")});
+    // Reading it changes nothing and is not refused.
+    const TRun listed = kvtest::RunCli({QStringLiteral("ls"), file}, "pw\n", data);
+    EXPECT_EQ(listed.Status, 0) << listed.Err.toStdString();
+    EXPECT_TRUE(listed.Out.startsWith(QStringLiteral("[G] Web\n"))) << listed.Out.toStdString();
+}
+
+// korvex-cli started by the shell with raw bytes in its arguments: "$1" is the test's folder.
+TRun RunCliRaw(const QString& script, const QString& folder, const QByteArray& input) {
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), script, QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), folder});
+    process.waitForStarted();
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(CliAccountTest, FileNamesOutsideTheFileNameEncodingAreRefused) {
+    // A UTF-8 name is taken and given back byte for byte.
+    const QString utf8 = File(QStringLiteral("Caf\u00e9.pwd"));
+    ASSERT_EQ(RunCli({QStringLiteral("create"), utf8}, "pw\n").Status, 0);
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(QFile::encodeName(FDir.path()) + "/Caf\xc3\xa9.pwd")));
+    const TRun described = RunCli({QStringLiteral("info"), utf8});
+    EXPECT_EQ(described.Status, 0) << described.Err.toStdString();
+
+    const auto entries = [this] {
+        return QDir(FDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    const QStringList before = entries();
+
+    // A Latin-1 name ("Caf" and the byte E9) is refused before anything is written ...
+    const QString latin1 = QStringLiteral("\"$1/Caf$(printf '\\351').pwd\"");
+    TRun run = RunCliRaw(QStringLiteral("exec \"$0\" create ") + latin1, FDir.path(), "pw\n");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("not valid in this system's file-name encoding")))
+        << run.Err.toStdString();
+    EXPECT_EQ(entries(), before);
+
+    // ... and an existing account at such a name is not reported as missing.
+    const QByteArray raw = QFile::encodeName(FDir.path()) + "/Caf\xe9.pwd";
+    ASSERT_EQ(::rename(QFile::encodeName(utf8).constData(), raw.constData()), 0);
+    run = RunCliRaw(QStringLiteral("exec \"$0\" info ") + latin1, FDir.path(), "");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("not valid in this system's file-name encoding")))
+        << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("exist"))) << run.Err.toStdString();
 }
 
 TEST_F(CliAccountTest, ListsMethodsDefaultNoneFirst) {

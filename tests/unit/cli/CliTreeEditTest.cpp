@@ -53,6 +53,47 @@ TEST_F(CliTreeEditTest, AddEditRenameAndBookmarkReachTheFile) {
     EXPECT_EQ(tree->Flag(record), 1);
 }
 
+TEST_F(CliTreeEditTest, SetStdinTakesValuesFromLinesAfterThePassword) {
+    const auto run = [this](QStringList arguments, const QByteArray& input) {
+        arguments.insert(1, FFile);
+        return kvtest::RunCli(arguments, input, FDir.filePath(QStringLiteral("data")));
+    };
+    // The values keep blanks, "=" and non-ASCII bytes; one CR before the LF is dropped, as for
+    // the password. Each --set-stdin takes the next line, in the order given.
+    const TRun added = run({"add-record", "Web/Mail", "--set-stdin", "Password", "--set-stdin", "login"},
+                           "pw\n s3cr=t \xc3\xa4 \r\nme@example.org\n");
+    ASSERT_EQ(added.Status, 0) << added.Err.toStdString();
+    {
+        const auto tree = Load();
+        const TNodeId record = tree->FindPath("Web/Mail");
+        ASSERT_NE(record, kNoNode);
+        EXPECT_EQ(tree->FieldValue(record, 0), QByteArray("me@example.org"));
+        EXPECT_EQ(tree->FieldValue(record, 1), QByteArray(" s3cr=t \xc3\xa4 "));
+    }
+    const TRun edited = run({"edit", "Web/Mail", "--set", "Login=you", "--set-stdin", "Password"}, "pw\nnew one\n");
+    ASSERT_EQ(edited.Status, 0) << edited.Err.toStdString();
+    {
+        const auto tree = Load();
+        const TNodeId record = tree->FindPath("Web/Mail");
+        EXPECT_EQ(tree->FieldValue(record, 0), QByteArray("you"));
+        EXPECT_EQ(tree->FieldValue(record, 1), QByteArray("new one"));
+    }
+    // A missing value line is a usage error that changes nothing; so is a value in the argument.
+    const QByteArray before = kvtest::ReadAll(FFile);
+    const struct {
+        QStringList Arguments;
+        QByteArray Input;
+    } refused[] = {
+        {{"edit", "Web/Mail", "--set-stdin", "Password"}, "pw\n"},
+        {{"edit", "Web/Mail", "--set-stdin", "Password=x"}, "pw\nx\n"},
+    };
+    for (const auto& c : refused) {
+        const TRun result = run(c.Arguments, c.Input);
+        EXPECT_EQ(result.Status, 64) << result.Err.toStdString();
+        EXPECT_EQ(kvtest::ReadAll(FFile), before);
+    }
+}
+
 TEST_F(CliTreeEditTest, RefusalsPrintTheEnglishTextAndExitThree) {
     ASSERT_EQ(Cli({"add-folder", "Web/Mail"}).Status, 0);
     ASSERT_EQ(Cli({"add-record", "Web/One"}).Status, 0);

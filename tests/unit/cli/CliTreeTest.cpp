@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace kv;
 
 namespace {
@@ -90,6 +92,54 @@ TEST_F(CliTreeTest, ShowsARecordWithPasswordsHiddenUnlessRevealed) {
     EXPECT_TRUE(run.Out.contains(QStringLiteral("Name: Gone\n")));
     run = RunCli({QStringLiteral("show"), FFile, QStringLiteral("Web")}, "pw\n");
     EXPECT_TRUE(run.Out.contains(QStringLiteral("Field: Secret (Password)\n")));
+}
+
+// Names and values of an account may hold control characters (from an import, a pass card or
+// another program); what the commands print for a terminal shows them escaped.
+TEST(CliTerminalTest, ControlCharactersArePrintedEscaped) {
+    TKVTree tree;
+    const TNodeId group = kvtest::AddTestGroup(tree, "Web\x1b[31m", {{"User\x07", ftLogin}, {"Secret", ftPassword}});
+    TPasswordEntry record;
+    record.Kind = nkRecord;
+    record.Name = "a\rb\tc\xc2\x9b"
+                  "2J\x7f";
+    record.Fields = {"joe\x1b]0;owned\x07", "p\x1bw"};
+    record.Comment = "line\nnext";
+    tree.InsertNode(group, -1, record);
+    QTemporaryDir dir;
+    const QString file = kvtest::WriteCliAccount(dir.path(), tree, kDefaultNoneMethod);
+
+    const QString name = QStringLiteral("a\\rb\\tc\\u009B2J\\u007F");
+    const struct {
+        QStringList Arguments;
+        QStringList Lines; // each a whole line of standard output
+    } cases[] = {
+        {{"ls", file}, {"[G] Web\\u001B[31m", "  [R] " + name}},
+        {{"show", file,
+          QString::fromUtf8("Web\x1b[31m/a\rb\tc\xc2\x9b"
+                            "2J\x7f"),
+          "--reveal"},
+         {"Name: " + name, "User\\u0007: joe\\u001B]0;owned\\u0007", "Secret: p\\u001Bw", "Comment: line\\nnext"}},
+        {{"search", file, "joe"}, {"Web\\u001B[31m/" + name}},
+        {{"analyze", file}, {"Web\\u001B[31m/" + name + "\tSecret"}},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(c.Arguments, "pw\n");
+        ASSERT_EQ(run.Status, 0) << c.Arguments.first().toStdString() << run.Err.toStdString();
+        const QStringList lines = run.Out.split(QLatin1Char('\n'));
+        for (const QString& line : c.Lines) {
+            const bool found = std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+                return l == line || (line.endsWith(QLatin1Char('\t') + QStringLiteral("Secret")) && l.startsWith(line));
+            });
+            EXPECT_TRUE(found) << c.Arguments.first().toStdString() << ": " << line.toStdString() << "\n"
+                               << run.Out.toStdString();
+        }
+        for (const QChar ch : run.Out) {
+            const char16_t u = ch.unicode();
+            EXPECT_TRUE((u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f)) || u == '\n' || u == '\t')
+                << c.Arguments.first().toStdString() << ": raw control character " << int(u);
+        }
+    }
 }
 
 TEST_F(CliTreeTest, RefusalsAndTheirExitStatus) {
