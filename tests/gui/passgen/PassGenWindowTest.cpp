@@ -207,8 +207,7 @@ TEST_F(PassGenWindowTest, CopiesGoThroughTheContextsGuardAndNeverStraightToTheCl
     auto* list = Child<QListWidget>(form, "lstPasswords");
     Child<QSpinBox>(form, "spnCount")->setValue(3);
     form.StartStop();
-    ASSERT_TRUE(WaitFor([&] { return !form.ListRunning(); }));
-    ASSERT_EQ(list->count(), 3);
+    ASSERT_TRUE(WaitFor([&] { return list->count() == 3 && !form.ListRunning(); }));
     list->item(2)->setSelected(true);
     form.CopySelected();
     form.CopyAll();
