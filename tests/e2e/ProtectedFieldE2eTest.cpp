@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QRect>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,13 +58,14 @@ protected:
         FWindow.setProcessEnvironment(env);
         FWindow.setProcessChannelMode(QProcess::SeparateChannels);
         FWindow.start(program, {QStringLiteral("--gtest_filter=ProtectedFieldOnDesktop.*")});
-        QRect* const rects[] = {&FPassword, &FLogin};
-        for (QRect* rect : rects) {
-            const QStringList parts = ReadLine().split(QLatin1Char(' '));
-            ASSERT_EQ(parts.size(), 5);
+        const std::pair<QRect*, QString> rects[] = {{&FPassword, QStringLiteral("password ")},
+                                                    {&FLogin, QStringLiteral("login ")}};
+        for (const auto& [rect, prefix] : rects) {
+            const QStringList parts = ReadLine(prefix).split(QLatin1Char(' '));
+            ASSERT_EQ(parts.size(), 5) << prefix.toStdString();
             *rect = QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt());
         }
-        ASSERT_EQ(ReadLine(), QStringLiteral("ready"));
+        ASSERT_EQ(ReadLine(QStringLiteral("ready")), QStringLiteral("ready"));
     }
     void TearDown() override {
         if (FWindow.state() == QProcess::NotRunning)
@@ -72,12 +75,19 @@ protected:
             FWindow.kill();
     }
 
-    // The window's next line, without its end; empty when none comes in time.
-    QString ReadLine() {
+    // The window's next line that begins with `prefix` (the test program prints its own lines
+    // too), without its end; empty when none comes in time.
+    QString ReadLine(const QString& prefix) {
         const QDeadlineTimer deadline(kvtest::kStartTimeoutMs);
-        while (!FWindow.canReadLine() && !deadline.hasExpired() && FWindow.state() != QProcess::NotRunning)
+        while (!deadline.hasExpired() && FWindow.state() != QProcess::NotRunning) {
+            while (FWindow.canReadLine()) {
+                const QString line = QString::fromUtf8(FWindow.readLine().trimmed());
+                if (line.startsWith(prefix))
+                    return line;
+            }
             FWindow.waitForReadyRead(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 1000)));
-        return FWindow.canReadLine() ? QString::fromUtf8(FWindow.readLine().trimmed()) : QString();
+        }
+        return QString();
     }
 
     // Drags the mouse across `box` with the left button down, selecting its text.

@@ -196,7 +196,13 @@ TEST_F(StealthEditTest, AShownSecretIsCopiedOnlyThroughItsCopyHook) {
     Press(Qt::Key_C, Qt::ControlModifier);
     FEdit->setSelection(1, 3);
     ChooseFromMenu("actCopy");
-    EXPECT_EQ(handed, QStringList({QString::fromUtf8("😀b"), QString::fromUtf8("😀b")}));
+    // Selections made with the keys still select (the field makes them itself).
+    FEdit->end(false);
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    Press(Qt::Key_Home, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(handed, QStringList({QString::fromUtf8("😀b"), QString::fromUtf8("😀b"), QStringLiteral("c"), secret}));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
     EXPECT_EQ(FEdit->Pass(), secret);
 
@@ -205,7 +211,7 @@ TEST_F(StealthEditTest, AShownSecretIsCopiedOnlyThroughItsCopyHook) {
     FEdit->selectAll();
     Press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), Asterisks(4));
-    EXPECT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed.size(), 4);
     // Selected text cannot be dragged out.
     EXPECT_FALSE(FEdit->dragEnabled());
 }

@@ -272,7 +272,11 @@ void TStealthEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (IsPassThroughKey(key) || event == QKeySequence::SelectAll) {
+    if (SelectWithKeys(event)) {
+        event->accept();
+        return;
+    }
+    if (IsPassThroughKey(key)) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -316,6 +320,28 @@ void TStealthEdit::keyPressEvent(QKeyEvent* event) {
     if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         InsertTyped(event->text());
     event->accept();
+}
+
+bool TStealthEdit::SelectWithKeys(QKeyEvent* event) {
+    if (event == QKeySequence::SelectAll)
+        selectAll();
+    else if (event == QKeySequence::SelectNextChar)
+        cursorForward(true, 1);
+    else if (event == QKeySequence::SelectPreviousChar)
+        cursorBackward(true, 1);
+    else if (event == QKeySequence::SelectNextWord)
+        cursorWordForward(true);
+    else if (event == QKeySequence::SelectPreviousWord)
+        cursorWordBackward(true);
+    else if (event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectStartOfBlock ||
+             event == QKeySequence::SelectStartOfDocument || event == QKeySequence::SelectPreviousLine)
+        home(true);
+    else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock ||
+             event == QKeySequence::SelectEndOfDocument || event == QKeySequence::SelectNextLine)
+        end(true);
+    else
+        return false;
+    return true;
 }
 
 void TStealthEdit::inputMethodEvent(QInputMethodEvent* event) {

@@ -20,8 +20,8 @@ namespace kv {
 //
 // Callers read Pass() and set SetPass(); they never read or set text().
 //
-// A shown secret never leaves through the desktop's own paths: a mouse selection does not
-// become the X11 primary selection, selected text cannot be dragged out, and a copy (Ctrl+C,
+// A shown secret never leaves through the desktop's own paths: a selection made with the mouse
+// or the keys does not become the X11 primary selection, selected text cannot be dragged out, and a copy (Ctrl+C,
 // the context menu) goes to CopySecret, which the caller points at the clipboard guard.
 class TStealthEdit : public QLineEdit {
     Q_OBJECT
@@ -97,6 +97,9 @@ private:
     // Inserts the printable characters of `text` at the caret as far as MaxLength allows.
     void InsertTyped(const QString& text);
     void RemoveCharacters(int first, int count, int caret);
+    // Selections made with the keys (Shift with a move, select all): made here, because the edit
+    // control would also offer them as the X11 primary selection. True when `event` was one.
+    bool SelectWithKeys(QKeyEvent* event);
     // Copies the characters first..last-1 as CopySelection does.
     void CopyCharacters(int first, int last);
     void Refresh(int caret);
