@@ -45,6 +45,20 @@ protected:
         QTest::keyClick(FEdit, Qt::Key(key), modifiers);
     }
     QString Asterisks(int count) const { return QString(count, QLatin1Char('*')); }
+    // Opens the field's context menu and chooses `action`, which must be enabled.
+    void ChooseFromMenu(const char* action) {
+        QTimer::singleShot(0, [action] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr);
+            QAction* chosen = popup->findChild<QAction*>(QLatin1String(action));
+            ASSERT_NE(chosen, nullptr) << action;
+            EXPECT_TRUE(chosen->isEnabled()) << action;
+            chosen->trigger();
+            popup->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), FEdit->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(FEdit, &event);
+    }
 
     QDialog FForm;
     kv::TStealthEdit* FEdit = nullptr;
@@ -163,6 +177,45 @@ TEST_F(StealthEditTest, CopyingFromAHiddenFieldGivesAsterisks) {
     EXPECT_EQ(FEdit->Pass(), QStringLiteral("abc"));
 }
 
+TEST_F(StealthEditTest, AShownSecretIsCopiedOnlyThroughItsCopyHook) {
+    const QString secret = QString::fromUtf8("a😀bc");
+    FEdit->SetShowPass(true);
+    FEdit->SetPass(secret);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // Without a hook (no clipboard guard) a shown secret is not copied at all.
+    FEdit->selectAll();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // Ctrl+C and the context menu hand the selected part of the secret to the hook, also across
+    // a character outside the basic plane; the clipboard itself is not touched here.
+    QStringList handed;
+    FEdit->CopySecret = [&handed](const QString& part) { handed << part; };
+    FEdit->setSelection(1, 3);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    FEdit->setSelection(1, 3);
+    ChooseFromMenu("actCopy");
+    // Selections made with the keys still select (the field makes them itself).
+    FEdit->end(false);
+    Press(Qt::Key_Left, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    Press(Qt::Key_Home, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(handed, QStringList({QString::fromUtf8("😀b"), QString::fromUtf8("😀b"), QStringLiteral("c"), secret}));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(FEdit->Pass(), secret);
+
+    // Hidden, the field copies its asterisks as before and the hook stays unused.
+    FEdit->SetShowPass(false);
+    FEdit->selectAll();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), Asterisks(4));
+    EXPECT_EQ(handed.size(), 4);
+    // Selected text cannot be dragged out.
+    EXPECT_FALSE(FEdit->dragEnabled());
+}
+
 TEST_F(StealthEditTest, PasteInsertsAtTheCaretWithinMaxLength) {
     FEdit->SetMaxLength(8);
     FEdit->SetPass(QStringLiteral("abc"));
@@ -192,19 +245,7 @@ TEST_F(StealthEditTest, PasteInsertsAtTheCaretWithinMaxLength) {
 TEST_F(StealthEditTest, ContextMenuPastesAndDeletesThroughTheSecret) {
     FEdit->SetPass(QStringLiteral("abcd"));
     QApplication::clipboard()->setText(QStringLiteral("XY"));
-    auto choose = [&](const char* action) {
-        QTimer::singleShot(0, [action] {
-            QWidget* popup = QApplication::activePopupWidget();
-            ASSERT_NE(popup, nullptr);
-            QAction* chosen = popup->findChild<QAction*>(QLatin1String(action));
-            ASSERT_NE(chosen, nullptr) << action;
-            EXPECT_TRUE(chosen->isEnabled()) << action;
-            chosen->trigger();
-            popup->close();
-        });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), FEdit->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(FEdit, &event);
-    };
+    const auto choose = [this](const char* action) { ChooseFromMenu(action); };
     FEdit->setSelection(1, 2);
     choose("actPaste");
     EXPECT_EQ(FEdit->Pass(), QStringLiteral("aXYd"));

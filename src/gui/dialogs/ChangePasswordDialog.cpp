@@ -2,6 +2,7 @@
 
 #include "core/settings/Language.h"
 #include "core/util/SecureMemory.h"
+#include "gui/widgets/KeyboardButton.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/widgets/TranslateForm.h"
@@ -34,7 +35,12 @@ TfrmChangePassword::TfrmChangePassword(std::function<bool(const QByteArray&)> is
         auto* text = new QLabel(QString::fromUtf8(caption), this);
         text->setObjectName(QLatin1String(label));
         text->setBuddy(edit);
-        form->addRow(text, edit);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(2);
+        row->addWidget(edit, 1);
+        row->addWidget(
+            NewKeyboardButton(this, edit, [this] { return Keyboard ? Keyboard() : TKeyboardSetup::ProgramDefault(); }));
+        form->addRow(text, row);
     };
     field(edtOldPassword, "edtOldPassword", "lblOldPassword", "&Old password:");
     field(edtNewPassword, "edtNewPassword", "lblNewPassword", "&New password:");

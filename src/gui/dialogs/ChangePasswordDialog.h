@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/KeyboardButton.h"
+
 #include <QByteArray>
 #include <QDialog>
 
@@ -32,6 +34,9 @@ public:
     QPushButton* btnBiometric;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+    // The on-screen keyboard of the three fields (the open account's layout choice); unset: the
+    // program's default layout.
+    TKeyboardSource Keyboard;
 
 private:
     void OkClicked();

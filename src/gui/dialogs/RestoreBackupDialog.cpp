@@ -3,6 +3,7 @@
 #include "core/settings/Language.h"
 #include "core/storage/BackupRestore.h"
 #include "core/util/SecureMemory.h"
+#include "gui/widgets/KeyboardButton.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/widgets/TranslateForm.h"
@@ -82,7 +83,10 @@ TfrmRestoreBackUp::TfrmRestoreBackUp(const TSetup& setup, QWidget* parent) : QDi
     buttons->addWidget(btnOpenReadOnly);
     buttons->addWidget(btnClose);
     auto* passwordRow = new QHBoxLayout;
+    passwordRow->setSpacing(2);
     passwordRow->addWidget(edtPassword, 1);
+    passwordRow->addWidget(NewKeyboardButton(this, edtPassword, setup.Keyboard));
+    passwordRow->addSpacing(4);
     passwordRow->addWidget(btnBiometric);
     auto* password = new QFormLayout;
     password->addRow(passwordLabel, passwordRow);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/widgets/KeyboardButton.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
@@ -35,6 +37,9 @@ public:
         TAction View;
         // The password of a fingerprint (empty when none came); no biometric button without it.
         std::function<QByteArray(QWidget* parent)> Identify;
+        // The on-screen keyboard of the password field: the installation's layout choice from
+        // the log-on dialog, the account's from the main window; unset: the default layout.
+        TKeyboardSource Keyboard = {};
     };
 
     explicit TfrmRestoreBackUp(const TSetup& setup, QWidget* parent = nullptr);

@@ -41,6 +41,9 @@ struct TEditorContext {
     // The master-password question the account asks before a field is copied or a file is
     // extracted; true to go on. Unset: nothing is asked.
     std::function<bool()> AskToExtract;
+    // Puts a shown password that the user copies on the clipboard through the clipboard guard
+    // (secret hint, timed clear, cleared at lock and log off). Unset: such copies go nowhere.
+    std::function<void(const QString& secret)> CopySecret = {};
 };
 
 // The context's clock and id source with their defaults, and the file chooser.

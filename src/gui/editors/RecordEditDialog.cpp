@@ -3,9 +3,11 @@
 #include "core/settings/Folders.h"
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
+#include "core/util/SecureMemory.h"
 #include "gui/editors/AutoFillItemDialog.h"
 #include "gui/editors/EditorContext.h"
 #include "gui/editors/EditorWidgets.h"
+#include "gui/passgen/CategoryMenu.h"
 #include "gui/passgen/PassGenWindow.h"
 #include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXDialogs.h"
@@ -199,6 +201,7 @@ void TfrmEditRecord::AddFieldRow(QWidget* page, QGridLayout* grid, int index) {
         row.Password = new TStealthEdit(page);
         row.Password->SetMaxLength(kMaxFieldValueLength);
         row.Password->SetShowPass(!FContext.Options.HidePasswordsInEditor);
+        row.Password->CopySecret = FContext.CopySecret;
         row.Password->SetPass(value);
         row.Edit = row.Password;
         TStealthEdit* edit = row.Password;
@@ -210,6 +213,18 @@ void TfrmEditRecord::AddFieldRow(QWidget* page, QGridLayout* grid, int index) {
                                             Text("strGeneratorHint"));
         SetSkinPicture(generate, QStringLiteral("frmEditRecord_spdGeneratePassword"));
         connect(generate, &QToolButton::clicked, this, [this, edit]() { GeneratePassword(edit); });
+        // The arrow offers the stored categories, read anew each time the generator may have
+        // changed them, and the generator itself last.
+        auto* categories = Named(new QMenu(generate), "mnuGenerateFromCategory");
+        connect(categories, &QMenu::aboutToShow, this, [this, categories, edit]() {
+            FillCategoryMenu(categories, FContext.PassGen,
+                             [this, edit](int number) { GenerateFromCategory(edit, number); });
+            categories->addSeparator();
+            Named(categories->addAction(Text("strOpenGenerator"), this, [this, edit]() { GeneratePassword(edit); }),
+                  "itmOpenGenerator");
+        });
+        generate->setMenu(categories);
+        generate->setPopupMode(QToolButton::MenuButtonPopup);
         row.Buttons = {keyboard, generate};
         break;
     }
@@ -441,16 +456,31 @@ void TfrmEditRecord::ShowKeyboard(TStealthEdit* edit) {
 
 void TfrmEditRecord::GeneratePassword(TStealthEdit* edit) {
     QString chosen;
-    if (ShowPasswordGenerator(FContext.PassGen, this, &chosen) && !chosen.isEmpty()) {
-        edit->SetPass(chosen.left(kMaxFieldValueLength));
-        // The generated value replaces the old one whole.
-        if (CodePointCount(edit->Pass()) > kMaxFieldValueLength) {
-            QString cut = chosen;
-            while (CodePointCount(cut) > kMaxFieldValueLength)
-                cut.chop(1);
-            edit->SetPass(cut);
-        }
-    }
+    FContext.PassGen.FlatButtons = FContext.Options.FlatButtonsinPassGen;
+    if (ShowPasswordGenerator(FContext.PassGen, this, &chosen))
+        TakeGenerated(edit, chosen);
+    WipeText(chosen);
+}
+
+void TfrmEditRecord::GenerateFromCategory(TStealthEdit* edit, int number) {
+    QString generated = GenerateForCategoryName(FContext.PassGen, number);
+    if (generated.isEmpty())
+        QXDialogs::Warning(GetText(QStringLiteral("frmPassGen"), QStringLiteral("strBadOptions")), this);
+    else
+        TakeGenerated(edit, generated);
+    WipeText(generated);
+}
+
+void TfrmEditRecord::TakeGenerated(TStealthEdit* edit, const QString& password) {
+    if (password.isEmpty())
+        return;
+    // The generated value replaces the old one whole, cut to the field's length.
+    QString cut;
+    cut.append(password);
+    while (CodePointCount(cut) > kMaxFieldValueLength)
+        cut.chop(cut.back().isLowSurrogate() ? 2 : 1);
+    edit->SetPass(cut);
+    WipeText(cut);
 }
 
 void TfrmEditRecord::TakeBrowserUrl(QLineEdit* edit) {

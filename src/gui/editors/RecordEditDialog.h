@@ -105,6 +105,9 @@ private:
     QToolButton* MacroButton(QWidget* parent, QLineEdit* edit);
     void ShowKeyboard(TStealthEdit* edit);
     void GeneratePassword(TStealthEdit* edit);
+    // Fills `edit` with a password of stored generator category `number`.
+    void GenerateFromCategory(TStealthEdit* edit, int number);
+    void TakeGenerated(TStealthEdit* edit, const QString& password);
     void TakeBrowserUrl(QLineEdit* edit);
     void ChooseCommandLine(QLineEdit* edit);
     void RefreshAutoFillList();

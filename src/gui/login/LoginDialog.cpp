@@ -370,6 +370,10 @@ void TfrmLogin::RestoreFromBackupClicked() {
     setup.Files = FAccounts.Paths;
     setup.Preselected = FAccountBox->currentText();
     setup.BackupFolder = [this](const QString& file) { return BackupFolderOf(file, FContext.Folders); };
+    setup.Keyboard = [this] {
+        return FContext.LockMode ? TKeyboardSetup::ForAccount(FContext.Options, FContext.Account.SettingsFile())
+                                 : TKeyboardSetup::ForGlobal(FContext.Global);
+    };
     setup.Identify = [this](QWidget* parent) {
         return OfferBiometricManager(FContext.Global, FPlatform, parent)
                    ? IdentifyBiometricPassword(FContext.Global, parent)

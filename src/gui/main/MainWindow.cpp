@@ -333,6 +333,9 @@ void TfrmMain::InstallTree() {
                     aside.append(window->window());
             return TfrmActiveWindowCatcher::Catch(windows, aside, nullptr, caption);
         };
+    // A shown password copied in the record editor goes through the guard, as the generator's copies.
+    FEditors->CopySecret = [this](const QString& secret) { FRecordActions->PutOnClipboard(secret); };
+    FEditors->PassGen.CopySecret = FEditors->CopySecret;
     // "Add URL..." and the record editor's address button read the browser used last.
     FEditors->BrowserUrl = [this] { return FAutoFill->LastBrowserUrl(); };
     // Moves between groups ask through the links dialog; group edits carry their change log over.

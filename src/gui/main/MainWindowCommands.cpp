@@ -246,6 +246,9 @@ void TfrmMain::ConnectAccountCommands() {
                 return IdentifyBiometricPassword(FContext.Global, parent);
             })
                                                    : std::function<QByteArray(QWidget*)>());
+        dialog.Keyboard = [this] {
+            return TKeyboardSetup::ForAccount(FContext.Options, FContext.Account.SettingsFile());
+        };
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.NewPassword();
@@ -470,6 +473,8 @@ void TfrmMain::ShowPasswordGenerator() {
         return;
     TPassGenContext context{FContext.Account.SettingsFile(), FContext.Options.ReadOnly,
                             FContext.Platform.PrivateFolder()};
+    context.CopySecret = [this](const QString& secret) { FRecordActions->PutOnClipboard(secret); };
+    context.FlatButtons = FContext.Options.FlatButtonsinPassGen;
     FGeneratorOpen = true;
     UpdateActions();
     kv::ShowPasswordGenerator(context, this);

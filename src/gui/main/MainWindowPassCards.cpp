@@ -34,6 +34,8 @@ void TfrmMain::ConnectPassCardCommands() {
     cards.GeneratePassword = [this] {
         TPassGenContext context{FContext.Account.SettingsFile(), FContext.Options.ReadOnly,
                                 FContext.Platform.PrivateFolder()};
+        context.CopySecret = [this](const QString& secret) { FRecordActions->PutOnClipboard(secret); };
+        context.FlatButtons = FContext.Options.FlatButtonsinPassGen;
         QString chosen;
         kv::ShowPasswordGenerator(context, QApplication::activeModalWidget(), &chosen);
         return chosen;

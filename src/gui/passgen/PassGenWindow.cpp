@@ -3,13 +3,14 @@
 #include "gui/widgets/QXFileDialogs.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
+#include "core/util/SecureMemory.h"
 #include "gui/passgen/GeneratingListThread.h"
-#include "gui/passgen/PassGenClipboard.h"
 #include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/TranslateForm.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -165,10 +168,7 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     one->addWidget(btnGenerate);
     rightLayout->addLayout(one);
     connect(btnGenerate, &QPushButton::clicked, this, &TfrmPassGen::Generate);
-    connect(spdCopy, &QToolButton::clicked, this, [this] {
-        if (!Password().isEmpty())
-            CopySecretToClipboard(Password());
-    });
+    connect(spdCopy, &QToolButton::clicked, this, &TfrmPassGen::CopyPassword);
 
     auto* listBox = Named(new QGroupBox(QStringLiteral("List of passwords"), right), "grpList");
     BuildList(listBox);
@@ -208,6 +208,7 @@ TfrmPassGen::TfrmPassGen(TPassGenContext& context, bool forField, QWidget* paren
     if (!FTree.Load(ini))
         StoreTree();
     LoadPictures();
+    ApplyFlatButtons(context.FlatButtons);
     FillTree();
     ApplySettings(TPassGenSettings());
     UpdateListMenu();
@@ -219,6 +220,15 @@ TfrmPassGen::~TfrmPassGen() {
         FThread->Stop();
         FThread->wait();
     }
+}
+
+void TfrmPassGen::ApplyFlatButtons(bool flat) {
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (!qobject_cast<QDialogButtonBox*>(button->parentWidget()))
+            button->setFlat(flat);
+    }
+    for (QToolButton* button : findChildren<QToolButton*>())
+        button->setAutoRaise(flat);
 }
 
 // ---- Pages ---------------------------------------------------------------------------------
@@ -698,6 +708,24 @@ void TfrmPassGen::UpdateListMenu() {
     itmCopy->setEnabled(!lstPasswords->selectedItems().isEmpty());
 }
 
+void TfrmPassGen::CopyOut(QString& text) {
+    if (FContext.CopySecret) {
+        FContext.CopySecret(text);
+    } else {
+        auto* data = new QMimeData;
+        data->setText(text);
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    }
+    WipeText(text);
+}
+
+void TfrmPassGen::CopyPassword() {
+    QString text = Password();
+    if (!text.isEmpty())
+        CopyOut(text);
+}
+
 void TfrmPassGen::CopySelected() {
     QString text;
     for (int i = 0; i < lstPasswords->count(); ++i)
@@ -707,7 +735,7 @@ void TfrmPassGen::CopySelected() {
         QXDialogs::Information(Text("msgNothingSelected"), this);
         return;
     }
-    CopySecretToClipboard(text);
+    CopyOut(text);
 }
 
 void TfrmPassGen::CopyAll() {
@@ -715,7 +743,7 @@ void TfrmPassGen::CopyAll() {
     for (int i = 0; i < lstPasswords->count(); ++i)
         text += lstPasswords->item(i)->text() + QStringLiteral("\r\n");
     if (!text.isEmpty())
-        CopySecretToClipboard(text);
+        CopyOut(text);
 }
 
 void TfrmPassGen::SaveList() {

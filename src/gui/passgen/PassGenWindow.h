@@ -35,12 +35,17 @@ namespace kv {
 class TGeneratingListThread;
 
 // What the generator needs from the session: the account settings file that holds the
-// categories, whether the account is open read-only, and the private per-user folder for the
-// read-only copy of the categories.
+// categories, whether the account is open read-only, the private per-user folder for the
+// read-only copy of the categories, and the way its copies reach the clipboard.
 struct TPassGenContext {
     QString SettingsFile;
     bool ReadOnly = false;
     QString PrivateFolder;
+    // Puts copied passwords on the clipboard through the clipboard guard (secret hint, timed
+    // clear, wiped and cleared at lock and log off). Unset: a hinted copy that nothing clears.
+    std::function<void(const QString& secret)> CopySecret = {};
+    // The account's option "FlatButtonsinPassGen": the window's command buttons are drawn flat.
+    bool FlatButtons = true;
 };
 
 // Opens the generator. With `chosenPassword` it works for a field: OK hands back the shown
@@ -66,6 +71,8 @@ public:
 
     void Generate();
     void StartStop();
+    // The current password ("Copy to clipboard").
+    void CopyPassword();
     void CopySelected();
     void CopyAll();
     void SaveList();
@@ -97,6 +104,8 @@ private:
     void FillTree();
     // The category tree's and the tool buttons' pictures from the skin.
     void LoadPictures();
+    // Flat or raised command buttons (not the dialog's own OK, Cancel, Close).
+    void ApplyFlatButtons(bool flat);
     QIcon CategoryIcon(const QTreeWidgetItem* item) const;
     void StoreTree();
     void NodeSelected();
@@ -110,6 +119,8 @@ private:
     bool RefuseReadOnly();
     void ListBatch(const QStringList& passwords, int done, int count);
     void ListEnded(int done, bool stopped, bool failed);
+    // Hands copied passwords to the context's clipboard guard and wipes this copy of them.
+    void CopyOut(QString& text);
     QString Text(const char* key) const;
 
     TPassGenContext& FContext;

@@ -75,6 +75,7 @@ void TSession::RestoreFromBackup() {
     setup.Files = accounts.Paths;
     setup.Preselected = QFileInfo(openFile).completeBaseName();
     setup.BackupFolder = [this](const QString& file) { return BackupFolderOf(file, FLogon.Folders); };
+    setup.Keyboard = [this] { return TKeyboardSetup::ForAccount(FLogon.Options, FLogon.Account.SettingsFile()); };
     setup.Restore = [this](const QString& file, const QString& backup, const QByteArray& password) {
         return RestoreInSession(file, backup, password);
     };

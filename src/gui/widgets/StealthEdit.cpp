@@ -267,7 +267,16 @@ void TStealthEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (IsPassThroughKey(key) || event == QKeySequence::Copy || event == QKeySequence::SelectAll) {
+    if (event == QKeySequence::Copy) {
+        CopySelection();
+        event->accept();
+        return;
+    }
+    if (SelectWithKeys(event)) {
+        event->accept();
+        return;
+    }
+    if (IsPassThroughKey(key)) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -313,6 +322,28 @@ void TStealthEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+bool TStealthEdit::SelectWithKeys(QKeyEvent* event) {
+    if (event == QKeySequence::SelectAll)
+        selectAll();
+    else if (event == QKeySequence::SelectNextChar)
+        cursorForward(true, 1);
+    else if (event == QKeySequence::SelectPreviousChar)
+        cursorBackward(true, 1);
+    else if (event == QKeySequence::SelectNextWord)
+        cursorWordForward(true);
+    else if (event == QKeySequence::SelectPreviousWord)
+        cursorWordBackward(true);
+    else if (event == QKeySequence::SelectStartOfLine || event == QKeySequence::SelectStartOfBlock ||
+             event == QKeySequence::SelectStartOfDocument || event == QKeySequence::SelectPreviousLine)
+        home(true);
+    else if (event == QKeySequence::SelectEndOfLine || event == QKeySequence::SelectEndOfBlock ||
+             event == QKeySequence::SelectEndOfDocument || event == QKeySequence::SelectNextLine)
+        end(true);
+    else
+        return false;
+    return true;
+}
+
 void TStealthEdit::inputMethodEvent(QInputMethodEvent* event) {
     // Only committed text counts, as typed characters; a composition in progress is never shown,
     // because it would put clear text into the widget.
@@ -326,16 +357,17 @@ void TStealthEdit::inputMethodEvent(QInputMethodEvent* event) {
 void TStealthEdit::contextMenuEvent(QContextMenuEvent* event) {
     // The edit control's own menu would cut, paste and undo on the visible text.
     QMenu menu(this);
-    QAction* actCopy = menu.addAction(GetText(kSection, QStringLiteral("strCopy")), this, [this] { copy(); });
+    // The selection as it was when the menu opened: closing a popup may clear it before the
+    // chosen action runs.
+    const int first = CharacterAt(selectionStart());
+    const int last = hasSelectedText() ? CharacterAt(selectionEnd()) : first;
+    QAction* actCopy = menu.addAction(GetText(kSection, QStringLiteral("strCopy")), this,
+                                      [this, first, last] { CopyCharacters(first, last); });
     actCopy->setObjectName(QStringLiteral("actCopy"));
     actCopy->setEnabled(hasSelectedText());
     QAction* actPaste = menu.addAction(GetText(kSection, QStringLiteral("strPaste")), this, [this] { PasteFrom(); });
     actPaste->setObjectName(QStringLiteral("actPaste"));
     actPaste->setEnabled(!isReadOnly() && !QApplication::clipboard()->text().isEmpty());
-    // The selection as it was when the menu opened: closing a popup may clear it before the
-    // chosen action runs.
-    const int first = CharacterAt(selectionStart());
-    const int last = hasSelectedText() ? CharacterAt(selectionEnd()) : first;
     QAction* actDelete = menu.addAction(GetText(kSection, QStringLiteral("strDelete")), this, [this, first, last] {
         if (last > first && last <= CharacterCount())
             RemoveCharacters(first, last - first, first);
@@ -351,11 +383,37 @@ void TStealthEdit::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
+void TStealthEdit::CopySelection() {
+    if (hasSelectedText())
+        CopyCharacters(CharacterAt(selectionStart()), CharacterAt(selectionEnd()));
+}
+
+void TStealthEdit::CopyCharacters(int first, int last) {
+    if (last <= first || last > CharacterCount())
+        return;
+    if (!FShowPass) {
+        QApplication::clipboard()->setText(QString(last - first, QLatin1Char('*')));
+        return;
+    }
+    const qsizetype from = OffsetOfCharacter(first);
+    QString part;
+    part.append(QStringView(FPass).mid(from, OffsetOfCharacter(last) - from));
+    if (CopySecret)
+        CopySecret(part);
+    WipeString(part);
+}
+
 void TStealthEdit::mouseReleaseEvent(QMouseEvent* event) {
     // The middle button pastes the X11 selection: as a paste of this field, not into its text.
     if (event->button() == Qt::MiddleButton) {
         if (QApplication::clipboard()->supportsSelection())
             PasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    // The edit control would offer a left-button selection as the X11 primary selection, where
+    // any program reads it without a hint and nothing clears it: the selection stays private.
+    if (event->button() == Qt::LeftButton) {
         event->accept();
         return;
     }

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 
 namespace kv {
@@ -17,6 +19,10 @@ namespace kv {
 // dies, and there is no undo history.
 //
 // Callers read Pass() and set SetPass(); they never read or set text().
+//
+// A shown secret never leaves through the desktop's own paths: a selection made with the mouse
+// or the keys does not become the X11 primary selection, selected text cannot be dragged out, and a copy (Ctrl+C,
+// the context menu) goes to CopySecret, which the caller points at the clipboard guard.
 class TStealthEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -56,6 +62,12 @@ public:
     // inserted at the caret, and the caret goes after it. Nothing in a read-only field.
     void PasteFrom(QClipboard::Mode mode = QClipboard::Clipboard);
 
+    // Copies the selection: while the secret is hidden its asterisks go to the clipboard; while
+    // it is shown the selected part of the secret goes to CopySecret (nothing without one).
+    void CopySelection();
+    // Where a copy of the shown secret goes.
+    std::function<void(const QString& secret)> CopySecret = {};
+
 Q_SIGNALS:
     // The secret changed. Carries no text so that the secret does not travel through signals.
     void PassChanged();
@@ -85,6 +97,11 @@ private:
     // Inserts the printable characters of `text` at the caret as far as MaxLength allows.
     void InsertTyped(const QString& text);
     void RemoveCharacters(int first, int count, int caret);
+    // Selections made with the keys (Shift with a move, select all): made here, because the edit
+    // control would also offer them as the X11 primary selection. True when `event` was one.
+    bool SelectWithKeys(QKeyEvent* event);
+    // Copies the characters first..last-1 as CopySelection does.
+    void CopyCharacters(int first, int last);
     void Refresh(int caret);
     int RoomLeft() const;
 

@@ -12,6 +12,7 @@
 #include "core/storage/StorageError.h"
 #include "core/storage/StrongMethod.h"
 #include "core/util/SecureMemory.h"
+#include "gui/widgets/KeyboardButton.h"
 #include "gui/widgets/PluginChooser.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/WizardFrame.h"
@@ -251,16 +252,21 @@ QWidget* TfrmAddAccountWizard::BuildPasswordPage() {
     FHint = Named(new QLineEdit(standard), "edtHint");
     FHint->setMaxLength(kMaxHintLength);
     hintLabel->setBuddy(FHint);
+    // The layout chosen on the keyboard belongs to the installation: the wizard makes an account
+    // and may run before any is open.
+    const TKeyboardSource keyboard = [this] { return TKeyboardSetup::ForGlobal(FContext.Global); };
     grid->addWidget(passwordLabel, 0, 0);
     grid->addWidget(FPassword, 0, 1);
+    grid->addWidget(NewKeyboardButton(standard, FPassword, keyboard), 0, 2);
     grid->addWidget(confirmLabel, 1, 0);
     grid->addWidget(FConfirmation, 1, 1);
+    grid->addWidget(NewKeyboardButton(standard, FConfirmation, keyboard), 1, 2);
     grid->addWidget(hintLabel, 2, 0);
     grid->addWidget(FHint, 2, 1);
     grid->addWidget(Note(standard, "lblPasswordAdvice",
                          "Choose a long password that you can remember. Nobody can recover it for you; the hint "
                          "is shown to anyone who asks for it at log-on."),
-                    3, 0, 1, 2);
+                    3, 0, 1, 3);
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(1, 1);
     FPasswordKinds->addWidget(standard);

@@ -5,6 +5,7 @@
 #include "gui/dialogs/ChangePasswordDialog.h"
 #include "gui/main/MainActions.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/widgets/KeyboardButtons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +63,8 @@ TEST_F(ChangePasswordTest, TheCommandRewritesTheAccountUnderTheNewPassword) {
     QXDialogs::SetScripted(true);
     const auto poll = kvtest::WhileModal<TfrmChangePassword>([&](TfrmChangePassword* dialog) {
         kvtest::SaveScreenshot(dialog, QStringLiteral("korvane-change-password"));
+        kvtest::ExpectKeyboardButtonsTypeInto(
+            *dialog, {dialog->edtOldPassword, dialog->edtNewPassword, dialog->edtConfirmation});
         dialog->edtOldPassword->SetPass(QStringLiteral("master"));
         dialog->edtNewPassword->SetPass(QStringLiteral("n3w pässword"));
         dialog->edtConfirmation->SetPass(QStringLiteral("n3w pässword"));
@@ -77,6 +80,8 @@ TEST_F(ChangePasswordTest, TheCommandRewritesTheAccountUnderTheNewPassword) {
     const QString file = FAccount.AccountFile();
     EXPECT_TRUE(VerifyAccountPassword(FPlugins, QByteArray("n3w pässword"), file, QStringLiteral("Default-None")));
     EXPECT_FALSE(VerifyAccountPassword(FPlugins, QByteArray("master"), file, QStringLiteral("Default-None")));
+    // The keyboard's layout choice went to the open account's options.
+    EXPECT_EQ(FOptions.VirtualKeyboardLayoutFileName, QStringLiteral("English.ini"));
 }
 
 } // namespace

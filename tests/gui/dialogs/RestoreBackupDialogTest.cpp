@@ -7,6 +7,7 @@
 #include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/login/LoginDialog.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/widgets/KeyboardButtons.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QAction>
@@ -86,6 +87,14 @@ TEST_F(RestoreBackupTest, ListsTheNewestFirstAndChecksBeforeRestoring) {
     TfrmRestoreBackUp::TSetup none;
     EXPECT_FALSE(TfrmRestoreBackUp::Run(none, nullptr));
     EXPECT_EQ(QXDialogs::TakeShown().value(0).Text, RestoreText("msgNoAccountToLoad"));
+}
+
+TEST_F(RestoreBackupTest, TheKeyboardButtonTypesTheBackupsPasswordWithTheCallersLayout) {
+    TfrmRestoreBackUp::TSetup setup = MakeSetup();
+    setup.Keyboard = [this] { return TKeyboardSetup::ForGlobal(FGlobal); };
+    TfrmRestoreBackUp dialog(setup);
+    kvtest::ExpectKeyboardButtonsTypeInto(dialog, {dialog.edtPassword});
+    EXPECT_EQ(FGlobal.VirtualKeyboardLayoutFileName, QStringLiteral("English.ini"));
 }
 
 TEST_F(RestoreBackupTest, TheLogOnDialogRestoresAfterTheChecksAndLogsOnWithTheBackup) {

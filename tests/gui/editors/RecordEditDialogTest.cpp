@@ -1,13 +1,25 @@
 #include "gui/widgets/QXFileDialogs.h"
 #include "gui/editors/RecordEditDialog.h"
 
+#include "core/autofill/ClipboardGuard.h"
+#include "core/settings/IniFile.h"
+#include "core/tools/PassGenCategories.h"
 #include "core/tree/RecordEditRules.h"
 #include "gui/editors/AutoFillItemDialog.h"
 #include "gui/editors/EditorWidgets.h"
+#include "gui/main/QtClipboard.h"
+#include "gui/passgen/PassGenWindow.h"
 #include "gui/widgets/StealthEdit.h"
 #include "gui/editors/EditorsFixture.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
@@ -232,6 +244,129 @@ TEST_F(RecordEditDialogTest, OpenAndOkKeepsTheAutoFillBytes) {
     EXPECT_EQ(after.AutoFillType, aftAutoFillDisabled);
     EXPECT_EQ(after.Mask, entry.AutoFill.Mask);
     EXPECT_EQ(after.Script, entry.AutoFill.Script);
+}
+
+// What the clipboard holds and whether it carries the password-manager hint.
+QString ClipboardText() {
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
+QByteArray ClipboardHint() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return data ? data->data(TQtClipboardPort::kHintMimeType) : QByteArray();
+}
+
+TEST_F(RecordEditDialogTest, AShownPasswordCopiedWithCtrlCGoesThroughTheClipboardGuard) {
+    const TNodeId record = Record(FGroup, "Bank", {"user", "s3cret"});
+    TQtClipboardPort port;
+    TQtClipboardTimer timer;
+    TKVClipboard guard(port, timer);
+    Context.CopySecret = [&guard](const QString& secret) { guard.PutText(secret, 30); };
+    TfrmEditRecord::TSetup setup;
+    setup.Entry = *Tree.Entry(record);
+    setup.FieldNames = Tree.GroupFields(FGroup).Names;
+    TfrmEditRecord dialog(Context, setup);
+    dialog.show();
+    Activate(&dialog);
+    TStealthEdit* password = dialog.Row(1).Password;
+    ASSERT_TRUE(password->ShowPass()) << "passwords are shown in the editor by default";
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    password->setFocus();
+    password->selectAll();
+    QTest::keyClick(password, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ClipboardText(), QStringLiteral("s3cret"));
+    EXPECT_EQ(ClipboardHint(), QByteArray("secret"));
+    EXPECT_TRUE(guard.IsArmed());
+    // The guard's period passes: the copy is gone.
+    guard.Tick();
+    EXPECT_EQ(ClipboardText(), QString());
+    EXPECT_FALSE(guard.HoldsValue());
+
+    // The login is no secret: its box copies as any box does, past the guard.
+    dialog.Row(0).Edit->selectAll();
+    QTest::keyClick(dialog.Row(0).Edit, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(ClipboardText(), QStringLiteral("user"));
+    EXPECT_FALSE(guard.IsArmed());
+}
+
+TEST_F(RecordEditDialogTest, GeneratorButtonOffersTheStoredCategoriesAndTheGenerator) {
+    // The stored categories: the built-in ones and two of the user's in the template folder,
+    // one of which can give no password.
+    TIniFile ini;
+    TPassGenTree categories;
+    const int templates = categories.Node(5).ItemId;
+    TPassGenSettings digits;
+    digits.Template = QStringLiteral("9999");
+    const int fourDigits =
+        categories.AddEntry(QStringLiteral("Four digits"), templates, pgcTemplate, digits, SecureRandomUniform());
+    TPassGenSettings impossible;
+    impossible.LettersPer = 0;
+    impossible.DigitsPer = 100;
+    impossible.SpecialPer = 0;
+    impossible.RepeatSymbols = true;
+    impossible.FromPass = impossible.ToPass = 30;
+    const int none =
+        categories.AddEntry(QStringLiteral("Impossible"), -1, pgcRandom, impossible, SecureRandomUniform());
+    categories.Store(ini);
+    ASSERT_TRUE(ini.Save(Context.PassGen.SettingsFile));
+
+    const TNodeId record = Record(FGroup, "Bank", {"user", "old"});
+    TfrmEditRecord::TSetup setup;
+    setup.Entry = *Tree.Entry(record);
+    setup.FieldNames = Tree.GroupFields(FGroup).Names;
+    TfrmEditRecord dialog(Context, setup);
+    dialog.show();
+    TStealthEdit* password = dialog.Row(1).Password;
+    auto* button = qobject_cast<QToolButton*>(dialog.Row(1).Buttons.value(1));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->objectName(), QStringLiteral("btnGeneratePassword"));
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup) << "a drop-down arrow beside the button";
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+
+    // The tree as the generator shows it, folders without entries left out, the generator last.
+    QStringList shown;
+    for (QAction* action : menu->actions()) {
+        shown << (action->isSeparator() ? QStringLiteral("-") : action->text().remove(QLatin1Char('&')));
+        if (QMenu* sub = action->menu())
+            for (QAction* item : sub->actions())
+                shown << QStringLiteral("  ") + item->text().remove(QLatin1Char('&'));
+    }
+    const auto name = [](const char* key) { return GetText(QStringLiteral("frmPassGen"), QLatin1String(key)); };
+    EXPECT_EQ(shown, (QStringList{name("strRandomCategory"), "  " + name("strStrong"), "  " + name("strMedium"),
+                                  "  " + name("strLow"), name("strTemplateCategory"), "  " + name("strStrong"),
+                                  "  " + name("strMedium"), "  " + name("strLow"), QStringLiteral("  Four digits"),
+                                  QStringLiteral("Impossible"), QStringLiteral("-"), RecordText("strOpenGenerator")}));
+
+    const auto choose = [&](int index) {
+        QAction* item = menu->findChild<QAction*>(QStringLiteral("itmCategory%1").arg(index));
+        ASSERT_NE(item, nullptr) << index;
+        item->trigger();
+    };
+    choose(fourDigits);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{4}$")).match(password->Pass()).hasMatch())
+        << password->Pass().toStdString();
+    choose(1); // Random / Strong
+    EXPECT_EQ(password->Pass().size(), 32);
+    const QString before = password->Pass();
+    choose(none);
+    EXPECT_EQ(ShownTexts(), QStringList{name("strBadOptions")});
+    EXPECT_EQ(password->Pass(), before) << "a category without a password leaves the field";
+
+    // Both the button itself and the menu's last item open the generator, whose OK fills the field.
+    for (const bool fromMenu : {false, true}) {
+        OnModal<TfrmPassGen>([](TfrmPassGen* generator) {
+            generator->findChild<QComboBox*>(QStringLiteral("cboPass"))->setEditText(QStringLiteral("from-window"));
+            generator->accept();
+        });
+        password->SetPass(QStringLiteral("old"));
+        if (fromMenu)
+            menu->findChild<QAction*>(QStringLiteral("itmOpenGenerator"))->trigger();
+        else
+            button->click();
+        EXPECT_EQ(password->Pass(), QStringLiteral("from-window")) << fromMenu;
+    }
 }
 
 TEST_F(RecordEditDialogTest, ShownInTheUsersLanguage) {

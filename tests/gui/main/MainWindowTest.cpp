@@ -1,17 +1,22 @@
 #include "gui/widgets/QXFileDialogs.h"
 #include "gui/main/MainWindow.h"
 
+#include "gui/editors/RecordEditDialog.h"
 #include "gui/main/FieldList.h"
 #include "gui/main/MainActions.h"
 #include "gui/main/QtClipboard.h"
 #include "gui/main/RecordActions.h"
+#include "gui/passgen/PassGenWindow.h"
 #include "gui/tree/TreeController.h"
 #include "gui/tree/TreeModel.h"
+#include "gui/widgets/StealthEdit.h"
 #include "gui/main/MainWindowFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -170,6 +175,69 @@ TEST_F(MainWindowTest, CopiesCarryTheSecretHintAndTheGuardClearsOnlyItsOwnText) 
     // Closing the program clears the guard's own text.
     FWindow.reset();
     EXPECT_EQ(ClipboardText(), QString());
+}
+
+// Turns the event loop until `poll` has done its work (it stops), at most 10 seconds.
+bool WaitUntilStopped(const QTimer& poll) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (poll.isActive() && elapsed.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !poll.isActive();
+}
+
+TEST_F(MainWindowTest, EditorAndGeneratorCopiesAreGuardedAndGoAtLock) {
+    OpenWindow();
+    Focus(N.Bank);
+    FOptions.ClipBoardClearInterval = 10;
+    TKVClipboard& guard = FWindow->Clipboard();
+
+    struct TCase {
+        const char* Name;
+        std::function<void()> Open;
+        std::function<QString(QDialog*)> Copy; // in the open dialog; what it copied
+    };
+    const TCase cases[] = {
+        {"Ctrl+C on the record editor's shown password", [&] { FWindow->Actions().actEdit->trigger(); },
+         [](QDialog* dialog) {
+             TStealthEdit* password = static_cast<TfrmEditRecord*>(dialog)->Row(1).Password;
+             password->setFocus();
+             password->selectAll();
+             QTest::keyClick(password, Qt::Key_C, Qt::ControlModifier);
+             return password->Pass();
+         }},
+        {"the generator's copy button", [&] { FWindow->Actions().Action(mcShowPassgenForm)->trigger(); },
+         [](QDialog* dialog) {
+             auto* generator = static_cast<TfrmPassGen*>(dialog);
+             generator->Generate();
+             generator->CopyPassword();
+             return generator->Password();
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QGuiApplication::clipboard()->clear();
+        QString copied;
+        const auto poll = kvtest::WhileModal<QDialog>([&](QDialog* dialog) {
+            if (!qobject_cast<TfrmEditRecord*>(dialog) && !qobject_cast<TfrmPassGen*>(dialog))
+                return false;
+            copied = c.Copy(dialog);
+            dialog->reject();
+            return true;
+        });
+        c.Open();
+        ASSERT_TRUE(WaitUntilStopped(*poll));
+        ASSERT_FALSE(copied.isEmpty());
+        EXPECT_EQ(ClipboardText(), copied);
+        EXPECT_EQ(ClipboardHint(), QByteArray("secret"));
+        EXPECT_TRUE(guard.IsArmed()) << "the account's clear period runs";
+
+        // Locking takes the copy away and forgets it.
+        FWindow->SetSessionLocked(true);
+        EXPECT_EQ(ClipboardText(), QString());
+        EXPECT_FALSE(guard.HoldsValue());
+        FWindow->SetSessionLocked(false);
+    }
 }
 
 TEST_F(MainWindowTest, RowsOpenUrlsMailAndRunCommandsWithoutAShell) {

@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -191,6 +192,43 @@ TEST_F(PassGenWindowTest, ListRunFillsTheListAndCanBeStopped) {
     EXPECT_EQ(list->count(), 0);
     EXPECT_EQ(progress->value(), 0);
     EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("itmSaveToFile"))->isEnabled());
+}
+
+TEST_F(PassGenWindowTest, CopiesGoThroughTheContextsGuardAndNeverStraightToTheClipboard) {
+    QStringList handed;
+    FContext.CopySecret = [&handed](const QString& text) { handed << text; };
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    TfrmPassGen form(FContext, false);
+    form.Generate();
+    form.CopyPassword();
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0], form.Password());
+
+    auto* list = Child<QListWidget>(form, "lstPasswords");
+    Child<QSpinBox>(form, "spnCount")->setValue(3);
+    form.StartStop();
+    ASSERT_TRUE(WaitFor([&] { return list->count() == 3 && !form.ListRunning(); }));
+    list->item(2)->setSelected(true);
+    form.CopySelected();
+    form.CopyAll();
+    ASSERT_EQ(handed.size(), 3);
+    EXPECT_EQ(handed[1], list->item(2)->text() + "\r\n");
+    EXPECT_EQ(handed[2],
+              list->item(0)->text() + "\r\n" + list->item(1)->text() + "\r\n" + list->item(2)->text() + "\r\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST_F(PassGenWindowTest, FlatButtonsFollowTheOption) {
+    for (const bool flat : {true, false}) {
+        SCOPED_TRACE(flat);
+        FContext.FlatButtons = flat;
+        TfrmPassGen form(FContext, true);
+        for (const char* name : {"btnNewFolder", "btnDelete", "btnGenerate", "btnStart", "btnLoadDictionary"})
+            EXPECT_EQ(Child<QPushButton>(form, name)->isFlat(), flat) << name;
+        EXPECT_EQ(Child<QToolButton>(form, "spdCopy")->autoRaise(), flat);
+        // The dialog's own buttons keep their frame.
+        EXPECT_FALSE(Child<QPushButton>(form, "btnOK")->isFlat());
+    }
 }
 
 TEST_F(PassGenWindowTest, FailedListRunShowsTheError) {

@@ -16,6 +16,7 @@
 #include "gui/login/LoginDialog.h"
 #include "gui/widgets/QXDialogs.h"
 #include "gui/widgets/StealthEdit.h"
+#include "gui/widgets/KeyboardButtons.h"
 #include "gui/BiometricSupport.h"
 #include "gui/dialogs/BiometricLogon.h"
 #include "gui/GuiFixture.h"
@@ -167,6 +168,11 @@ TEST_F(AddAccountWizardTest, StandardAccountPagesCheckTheirInputAndTheFileOpens)
     auto* password = Child<TStealthEdit>(wizard, "edtPassword");
     auto* confirmation = Child<TStealthEdit>(wizard, "edtConfirmPassword");
     Screenshot(wizard, QStringLiteral("wizard-5-password"));
+    // Each field has its on-screen keyboard; the wizard keeps the layout for the installation.
+    kvtest::ExpectKeyboardButtonsTypeInto(wizard, {password, confirmation});
+    EXPECT_EQ(FGlobal.VirtualKeyboardLayoutFileName, QStringLiteral("English.ini"));
+    password->Clear();
+    confirmation->Clear();
     ExpectRefused(wizard, Text("msgPasswordBlank"), "blank");
     password->SetPass(QStringLiteral("Geheimnis №1"));
     confirmation->SetPass(QStringLiteral("Geheimnis №2"));
