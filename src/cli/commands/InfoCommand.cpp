@@ -61,7 +61,9 @@ int TInfoCommand::Run(const QStringList& arguments) {
             PrintLine(QStringLiteral("attachments: %1").arg(problem));
         Fail(esFileUnusable, QStringLiteral("the attachment store is damaged"));
     }
-    PrintLine(QStringLiteral("attachments: ok (%1)").arg(check.Entries));
+    PrintLine(check.Verifiable || check.Entries == 0
+                  ? QStringLiteral("attachments: ok (%1)").arg(check.Entries)
+                  : QStringLiteral("attachments: not verifiable without encryption (%1)").arg(check.Entries));
     return esSuccess;
 }
 
