@@ -38,8 +38,11 @@ const QByteArray kItemSeparator = "||";
 
 // A tree nested deeper than kMaxTreeLevel.
 [[noreturn]] void RefuseDepth() {
-    throw EPayloadError(
-        GetText(QStringLiteral("Global"), QStringLiteral("msgTreeTooDeep")).arg(kMaxTreeLevel).toStdString());
+    QString text = GetText(QStringLiteral("Global"), QStringLiteral("msgTreeTooDeep"));
+    if (!text.contains(QLatin1String("%1")))
+        text = QStringLiteral("Folders are nested more than %1 levels deep here. Such an account is neither opened "
+                              "nor saved.");
+    throw EPayloadError(text.arg(kMaxTreeLevel).toStdString());
 }
 
 // A strict decimal conversion: an optional sign and at least one digit, nothing else.

@@ -332,7 +332,8 @@ TEST_F(CsvImportTest, AnExportCutShortAnywhereIsRefusedWhole) {
             TPasswordEntry record;
             record.Kind = nkRecord;
             record.Name = "Rec " + QByteArray::number(n);
-            record.Fields = {"user", MakeAttachmentValue("f.bin", QByteArray(groupName) + QByteArray::number(n))};
+            record.Fields = {"user",
+                             MakeAttachmentValue("f.bin", QByteArray(groupName).left(1) + QByteArray::number(n) + "_")};
             source.InsertNode(group, -1, record);
         }
     }
@@ -346,7 +347,8 @@ TEST_F(CsvImportTest, AnExportCutShortAnywhereIsRefusedWhole) {
     TMemoryOutput output;
     ASSERT_TRUE(WriteCsvExport(export_, ';', output));
     const QByteArray whole = output.Bytes;
-    ASSERT_TRUE(Import(whole).Imported);
+    const TCsvImportResult wholeResult = Import(whole);
+    ASSERT_TRUE(wholeResult.Imported) << wholeResult.ErrorKeys.join(',').toStdString() << whole.toStdString();
 
     // Named cut points first, each with the message it earns; then every other cut point.
     const qsizetype fileSection = whole.indexOf("\r\n\"\";\"");
@@ -354,19 +356,23 @@ TEST_F(CsvImportTest, AnExportCutShortAnywhereIsRefusedWhole) {
     const struct {
         const char* what;
         qsizetype at;
+        const char* key;
     } named[] = {
-        {"after the last record's item line", whole.indexOf("\r\n", lastRecord) + 2},
-        {"inside the last record's settings line", whole.indexOf("\r\n", whole.indexOf("\r\n", lastRecord) + 2) + 10},
-        {"after the last record, before the file section", whole.lastIndexOf("---------------")},
-        {"after the first file line", whole.indexOf("\r\n", fileSection + 2) + 2},
-        {"inside the last file line", whole.size() - 8},
+        {"after the last record's item line", whole.indexOf("\r\n", lastRecord) + 2, "msgImportCSVIncomplete"},
+        {"inside the last record's settings line", whole.indexOf("\r\n", whole.indexOf("\r\n", lastRecord) + 2) + 10,
+         "msgImportCSVIncomplete"},
+        {"after the last record, before the file section", whole.lastIndexOf("---------------"),
+         "msgImportCSVIncomplete"},
+        {"inside the last file line", whole.size() - 8, "msgImportCSVIncomplete"},
+        // Whole lines of the file section gone: the records' files are missing.
+        {"after the first file line", whole.indexOf("\r\n", fileSection + 2) + 2, "msgImportCSVError8"},
     };
     for (const auto& cut : named) {
         SCOPED_TRACE(cut.what);
         FTree = std::make_unique<TKVTree>();
         const TCsvImportResult result = Import(whole.left(cut.at));
         EXPECT_FALSE(result.Imported);
-        EXPECT_EQ(result.ErrorKeys, QStringList{QStringLiteral("msgImportCSVIncomplete")});
+        EXPECT_EQ(result.ErrorKeys, QStringList{QLatin1String(cut.key)});
     }
     // Only the last line's end may go: up to its closing quote every byte counts.
     const qsizetype lastQuote = whole.lastIndexOf('"');
@@ -374,8 +380,9 @@ TEST_F(CsvImportTest, AnExportCutShortAnywhereIsRefusedWhole) {
         FTree = std::make_unique<TKVTree>();
         const TCsvImportResult result = Import(whole.left(at));
         ASSERT_EQ(result.Imported, at > lastQuote) << "cut at " << at;
-        if (!result.Imported)
+        if (!result.Imported) {
             ASSERT_TRUE(FTree->Children(kNoNode).empty()) << "cut at " << at;
+        }
     }
 }
 
