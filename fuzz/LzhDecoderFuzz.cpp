@@ -36,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const kv::ECorruptFile&) {
         return 0;
     }
-    if (size < 4 || claim > kv::kMaxDecompressedSize || text.size() != static_cast<qsizetype>(claim))
+    if (size < 4 || claim > kv::kMaxDecompressedSize || claim > kv::MaxDecodedLength(qint64(size) - 4) ||
+        text.size() != static_cast<qsizetype>(claim))
         std::abort();
-    if (!text.isEmpty() && kv::DecompressText(kv::CompressText(text)) != text)
+    // What the encoder writes is always a whole stream.
+    if (!text.isEmpty() && kv::DecompressWholeText(kv::CompressText(text)) != text)
         std::abort();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
 #include "core/util/ResourceFolder.h"
+#include "core/util/OwnFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -230,7 +231,7 @@ bool TStartUp::CreateAccountFolders() {
     if (FFolders.Portable || QFileInfo(FFolders.Program).isWritable())
         parents.append(FFolders.Program);
     for (const QString& parent : parents) {
-        if (!QDir().mkpath(Parent(parent) + QStringLiteral("Accounts"))) {
+        if (!MakeOwnFolder(Parent(parent) + QStringLiteral("Accounts"))) {
             FHooks.ShowError(QLatin1String(kCriticalDirectoryText) + Parent(parent) + QStringLiteral("Accounts!"));
             return false;
         }

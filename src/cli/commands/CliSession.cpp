@@ -38,7 +38,7 @@ constexpr int kLockRetryMs = 20;
 TFileLock LockAccountForWriting(const QString& file, double waitSeconds) {
     // A lock would not help on a read-only medium; the save could not replace the file.
     if (AccountFileAccessState(file) == asReadOnlyMedium)
-        Fail(esRefused, QStringLiteral("the folder of \"%1\" is read-only").arg(file));
+        Fail(esRefused, QStringLiteral("\"%1\" is read-only (the file, its folder or its medium)").arg(file));
     const QDeadlineTimer deadline(static_cast<qint64>(waitSeconds * 1000));
     TFileLock lock;
     while (!lock.Acquire(file, TLockMode::lmExclusive)) {

@@ -20,8 +20,10 @@ int TImportCsvCommand::Run(const QStringList& arguments) {
     QFile in(args.Positional()[1]);
     if (!in.open(QIODevice::ReadOnly))
         Fail(esFileUnusable, QStringLiteral("Can't open file ") + args.Positional()[1]);
-    QByteArray data = in.readAll();
+    QByteArray data;
     const TWipeOnExit wipe(data);
+    if (in.size() > kMaxCsvImportFileSize || !ReadCsvImportFile(in, data))
+        Fail(esRefused, GetText(QStringLiteral("Global"), QStringLiteral("msgImportCSVTooLarge")));
     TYesQuestions questions;
     TCliSession session(args.Positional()[0], TAccountUse::Writing(WaitSeconds(args)), questions);
     const TCsvImportResult result = ImportCsv(session.Tree(), session.StoreKey(), data, TrashCaption());

@@ -69,7 +69,9 @@ int TInfoCommand::Run(const QStringList& arguments) {
             PrintLine(QStringLiteral("attachments: %1").arg(problem));
         Fail(esFileUnusable, QStringLiteral("the attachment store is damaged"));
     }
-    PrintLine(QStringLiteral("attachments: ok (%1)").arg(check.Entries));
+    PrintLine(check.Verifiable || check.Entries == 0
+                  ? QStringLiteral("attachments: ok (%1)").arg(check.Entries)
+                  : QStringLiteral("attachments: not verifiable without encryption (%1)").arg(check.Entries));
     if (!headerProblems.isEmpty())
         Fail(esFileUnusable, QStringLiteral("the account file's header is damaged"));
     return esSuccess;

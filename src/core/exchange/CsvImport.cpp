@@ -6,6 +6,7 @@
 #include "core/tree/Tree.h"
 
 #include <QHash>
+#include <QIODevice>
 
 #include <stdexcept>
 
@@ -114,6 +115,48 @@ std::optional<TRefusal> CheckShape(const QList<QByteArray>& lines) {
     return std::nullopt;
 }
 
+// True for the file section's head: one quoted cell and nothing else, not an item's head.
+bool IsFileSectionHead(const QByteArray& line) {
+    return line.size() >= 2 && line.startsWith('"') && line.endsWith('"') && line.count('"') == 2 &&
+           !line.startsWith("\"-----");
+}
+
+// True for a whole line of the file section: an empty cell, the id and the content.
+bool IsFileLine(const QByteArray& line, char delimiter) {
+    const QByteArray head = QByteArray("\"\"") + delimiter + '"';
+    return line.startsWith(head) && line.endsWith('"') && line.count('"') == 6 &&
+           line.indexOf(QByteArray("\"") + delimiter + '"', head.size()) > 0;
+}
+
+// The number of detail lines after an item line of the given kind.
+qsizetype DetailLines(char kind) {
+    return kind == '0' ? 4 : kind == '2' ? 2 : 0;
+}
+
+// The file ends with its file section: after the last item's detail lines comes the section's
+// head, and every line after it is a whole file line. A file cut anywhere before the end of its
+// last line fails this (the last item, the head or a file line is missing or incomplete), so a
+// cut-off export is refused instead of imported in part.
+bool EndsWithFileSection(const QList<QByteArray>& lines, char delimiter) {
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (IsCsvItemLine(lines[i])) {
+            last = i;
+            i += DetailLines(lines[i][1]);
+        }
+    if (last < 0)
+        return false;
+    qsizetype i = last + 1 + DetailLines(lines[last][1]);
+    while (i < lines.size() && !IsFileSectionHead(lines[i]))
+        ++i;
+    if (i >= lines.size())
+        return false;
+    for (++i; i < lines.size(); ++i)
+        if (!lines[i].isEmpty() && !IsFileLine(lines[i], delimiter))
+            return false;
+    return true;
+}
+
 // A File cell read from a record, to be filled once the file section is read.
 struct TPendingFile {
     TNodeId Record = kNoNode;
@@ -181,6 +224,9 @@ private:
         const QList<QByteArray> types = CsvCells(typesLine);
         const QList<QByteArray> names = CsvCells(namesLine);
         const QList<QByteArray> defaults = CsvCells(defaultsLine);
+        // A group holds at most twenty fields: more are refused, never cut off in silence.
+        if (types.size() > kMaxFields || names.size() > kMaxFields || defaults.size() > kMaxFields)
+            return Refuse("msgImportCSVTooManyFields");
         for (int f = 0; f < kMaxFields; ++f) {
             const QByteArray type = types.value(f).trimmed();
             const std::optional<int> code = type.isEmpty() ? std::optional<int>(0) : WholeNumber(type, kMaxFieldType);
@@ -219,6 +265,8 @@ private:
         QList<TPendingFile> files;
         if (kind == nkRecord) {
             const QList<QByteArray> values = CsvCells(valuesLine);
+            if (values.size() > kMaxFields)
+                return Refuse("msgImportCSVTooManyFields");
             for (int f = 0; f < kMaxFields && f < values.size(); ++f) {
                 QByteArray value = UnescapeCsvValue(values[f]);
                 if (FGroupTypes[std::size_t(f)] == ftFile && !value.isEmpty()) {
@@ -283,6 +331,16 @@ QHash<QByteArray, QByteArray> FileSection(const QList<QByteArray>& lines, char d
 
 } // namespace
 
+bool ReadCsvImportFile(QIODevice& file, QByteArray& data) {
+    // Read one byte past the cap rather than trust the reported size (a pipe has none).
+    data = file.read(kMaxCsvImportFileSize + 1);
+    if (data.size() <= kMaxCsvImportFileSize)
+        return true;
+    data.fill(0);
+    data.clear();
+    return false;
+}
+
 TCsvImportResult ImportCsv(TKVTree& tree, const TStoreKey& key, const QByteArray& data, const QByteArray& trashName,
                            const std::function<QByteArray()>& newId) {
     TCsvImportResult result;
@@ -303,6 +361,10 @@ TCsvImportResult ImportCsv(TKVTree& tree, const TStoreKey& key, const QByteArray
     }
     if (const std::optional<TRefusal> refusal = CheckShape(lines)) {
         result.ErrorKeys = refusal->Keys;
+        return result;
+    }
+    if (!EndsWithFileSection(lines, delimiter)) {
+        result.ErrorKeys = {QStringLiteral("msgImportCSVIncomplete")};
         return result;
     }
 

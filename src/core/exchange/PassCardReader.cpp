@@ -22,10 +22,11 @@ constexpr char kLoadError[] = "strPasscardLoadError";
     throw EPassCardError(kLoadError, false);
 }
 
-// The plain text of a compressed block; a stream that does not decode is a damaged card.
-QByteArray Decompress(const QByteArray& compressed) {
+// The plain text of a compressed block; a stream that does not decode is a damaged card. The
+// attachment list has no check value of its own, so its stream must also be `whole`.
+QByteArray Decompress(const QByteArray& compressed, bool whole = false) {
     try {
-        return DecompressText(compressed);
+        return whole ? DecompressWholeText(compressed) : DecompressText(compressed);
     } catch (const ECorruptFile&) {
         Damaged();
     }
@@ -100,7 +101,7 @@ TPassCard DecodePassCard(TPluginHost& plugins, const QByteArray& bytes, const QB
         QByteArray sealedList;
         const TWipeOnExit wipeSealed(sealedList);
         plugins.DecryptAndCheck(password, bytes.mid(trailerPosition - 1), card.Method, false, sealedList);
-        QByteArray list = Decompress(sealedList);
+        QByteArray list = Decompress(sealedList, true);
         const TWipeOnExit wipeList(list);
         card.Contents = SplitContents(list);
     }
@@ -157,9 +158,10 @@ TPassCard ReadPassCardFile(TPluginHost& plugins, const QString& fileName, const 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EStorageError(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-    if (file.size() > kMaxPassCardSize)
-        throw EPassCardError(kHeaderFailed, false);
-    const QByteArray bytes = file.readAll();
+    // Read one byte past the cap rather than trust the reported size.
+    const QByteArray bytes = file.size() > kMaxPassCardSize ? QByteArray() : file.read(kMaxPassCardSize + 1);
+    if (file.size() > kMaxPassCardSize || bytes.size() > kMaxPassCardSize)
+        throw EPassCardError("msgPasscardTooLarge", false);
     if (file.error() != QFile::NoError)
         throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, file.errorString()).toStdString());
     return DecodePassCard(plugins, bytes, password);

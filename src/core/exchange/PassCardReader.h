@@ -43,8 +43,9 @@ struct TPassCard {
     ~TPassCard();
 };
 
-// Largest card file read (the 32-bit trailer position could not point further).
-inline constexpr qint64 kMaxPassCardSize = 0x7FFFFFFF;
+// Largest card or template file read; a larger one is refused with "msgPasscardTooLarge". A card
+// carries one item and its attached files, and its reading takes a few times its size.
+inline constexpr qint64 kMaxPassCardSize = qint64{256} << 20;
 
 // Checks a card's bytes with `password` and decodes it: header, seal, payload check value,
 // entry lines, structure (levels that nest, folders and records below groups and folders only,
@@ -53,7 +54,8 @@ inline constexpr qint64 kMaxPassCardSize = 0x7FFFFFFF;
 // plug-in that fails or cannot be used ("Can't decrypt string with <method>").
 TPassCard DecodePassCard(TPluginHost& plugins, const QByteArray& bytes, const QByteArray& password);
 
-// The same on a file; a file that cannot be read raises EStorageError with its reason.
+// The same on a file; a file that cannot be read raises EStorageError with its reason, one above
+// kMaxPassCardSize EPassCardError("msgPasscardTooLarge").
 TPassCard ReadPassCardFile(TPluginHost& plugins, const QString& fileName, const QByteArray& password);
 
 } // namespace kv

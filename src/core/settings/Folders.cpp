@@ -2,6 +2,7 @@
 
 #include "core/util/ProgramPath.h"
 #include "core/util/ResourceFolder.h"
+#include "core/util/OwnFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ bool EnsureUserTemplates(const TFolders& folders) {
     const QString target = folders.Data + QStringLiteral("Templates");
     if (QFileInfo::exists(target))
         return true;
-    if (!QDir().mkpath(target))
+    if (!MakeOwnFolder(target))
         return false;
     const QDir shipped(FindPathNoCase(folders.Resources, QStringLiteral("Templates")));
     const QStringList files = shipped.entryList({QStringLiteral("*.gtm")}, QDir::Files);

@@ -2,6 +2,7 @@
 
 #include "core/settings/Options.h"
 #include "core/storage/FileLock.h"
+#include "core/util/OwnFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,7 +79,7 @@ bool TGlobalOptions::Save(const QString& path, QString* error) {
     // The data folder is ours; on the first run it does not exist yet.
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder))
-        QDir().mkpath(folder);
+        MakeOwnFolder(folder);
     if (AccountFileAccessState(path) == asReadOnlyMedium) {
         if (error)
             *error = QStringLiteral("the settings file lies on a read-only medium");

@@ -7,6 +7,7 @@
 #include "core/storage/AccountFile.h"
 #include "core/storage/PluginHost.h"
 #include "core/storage/StorageError.h"
+#include "core/util/OwnFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ bool WriteNewAccountFile(TPluginHost& plugins, const QString& fileName, const QB
                          const std::function<bool(const QString&)>& askRetryFreeSpace) {
     if (QFileInfo::exists(fileName))
         throw EStorageError("The account file exists already");
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
+    if (!MakeOwnFolder(QFileInfo(fileName).absolutePath()))
         throw EStorageError("Cannot create the account's folder");
     TAccountFileContent content;
     content.Password = password;

@@ -2,6 +2,7 @@
 
 #include "core/storage/FileLock.h"
 #include "core/storage/OpenAccount.h"
+#include "core/util/OwnFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ bool CopyFileIntoFolder(const QString& source, const QString& targetFolder) {
     QFile input(source);
     if (!QFileInfo(source).isFile() || !input.open(QIODevice::ReadOnly))
         return false;
-    if (!QDir().mkpath(targetFolder))
+    if (!MakeOwnFolder(targetFolder))
         return false;
     const QString target = QDir(targetFolder).filePath(QFileInfo(source).fileName());
     if (IsSameFile(source, target))

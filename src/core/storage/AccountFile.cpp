@@ -8,6 +8,7 @@
 #include "core/storage/StorageError.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/SecureMemory.h"
+#include "core/util/OwnFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +90,7 @@ bool WriteAccountFile(TStorageEnvironment& env, const QString& fileName, const T
     if (!env.Plugins)
         throw EStorageError("No encryption plug-in host");
     const QString absolute = QFileInfo(fileName).absoluteFilePath();
-    if (!QDir().mkpath(QFileInfo(absolute).absolutePath()))
+    if (!MakeOwnFolder(QFileInfo(absolute).absolutePath()))
         throw EStorageError(QStringLiteral("Cannot create the folder of \"%1\"").arg(absolute).toStdString());
 
     // A codec fault must never reach the disk: prove the compressed text decodes back first.

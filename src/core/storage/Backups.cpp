@@ -1,6 +1,7 @@
 #include "core/storage/Backups.h"
 
 #include "core/util/AtomicFile.h"
+#include "core/util/OwnFolder.h"
 
 #include <QCollator>
 #include <QDir>
@@ -80,7 +81,7 @@ QString MakeBackup(const QString& accountFile, const QString& folder, const QDat
     const QFileInfo account(accountFile);
     if (!account.exists())
         return QString();
-    QDir().mkpath(folder);
+    MakeOwnFolder(folder);
     const QString target = QDir(folder).filePath(BackupFileName(account.completeBaseName(), when));
     if (QFileInfo::exists(target))
         return QString();

@@ -69,6 +69,14 @@ bool FolderIsWritable(const QString& path) {
     return access(folder.constData(), W_OK) == 0;
 }
 
+// A file this user may not write (its mode, an immutable flag) cannot take the exclusive lock,
+// which needs the file open for writing: it opens read-only like a file in a read-only folder,
+// not as one in use. A file that does not exist yet is writable.
+bool FileIsWritable(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    return access(name.constData(), F_OK) != 0 || access(name.constData(), W_OK) == 0;
+}
+
 } // namespace
 
 TFileLock::~TFileLock() {
@@ -128,7 +136,7 @@ void TFileLock::Release() {
 }
 
 TAccessState AccountFileAccessState(const QString& path) {
-    const TAccessState base = FolderIsWritable(path) ? asFree : asReadOnlyMedium;
+    const TAccessState base = FolderIsWritable(path) && FileIsWritable(path) ? asFree : asReadOnlyMedium;
     const QByteArray name = QFile::encodeName(path);
     const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

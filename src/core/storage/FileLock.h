@@ -18,7 +18,7 @@ enum TAccessState {
     asFree = 0,            // nobody holds it (or it does not exist)
     asReadOnlyInUse = 1,   // another holder allows reading: open read-only
     asLockedElsewhere = 2, // locked exclusively elsewhere: cannot be opened
-    asReadOnlyMedium = 3,  // the folder or its mount is read-only: open read-only
+    asReadOnlyMedium = 3,  // the file, its folder or its mount is read-only: open read-only
 };
 
 // An open file description that may carry an advisory lock (fcntl F_OFD_SETLK). Locks of

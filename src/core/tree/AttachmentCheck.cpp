@@ -1,5 +1,6 @@
 #include "core/tree/AttachmentCheck.h"
 
+#include "core/storage/PluginHost.h"
 #include "core/tree/RecordModel.h"
 
 #include <exception>
@@ -35,6 +36,7 @@ QString EntryDamage(const QByteArray& entry) {
 
 TAttachmentCheck VerifyAttachmentStore(const TKVTree& tree, const TStoreKey& key) {
     TAttachmentCheck check;
+    check.Verifiable = key.Method != QLatin1String(kDefaultNoneMethod);
     TAttachmentStore store = tree.Attachments();
     try {
         const TAttachmentBatch batch(store, key);

@@ -56,7 +56,9 @@ TAttachmentBatch::TAttachmentBatch(TAttachmentStore& store, const TStoreKey& key
     if (!FKey.Plugins->DecryptAndCheck(FKey.Password, store.Held(), FKey.Method, false, plain) || plain.isEmpty())
         throw EStorageError("Can't decrypt string with " + FKey.Method.toStdString());
     {
-        QByteArray text = DecompressText(plain);
+        // Without encryption the store has no check value: a stream cut short or with a
+        // changed length is refused here rather than read as garbage.
+        QByteArray text = DecompressWholeText(plain);
         sodium_memzero(plain.data(), size_t(plain.size()));
         FEntries = SplitAttachmentText(text);
         sodium_memzero(text.data(), size_t(text.size()));

@@ -3,6 +3,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
 #include "core/tree/GroupDefinition.h"
+#include "core/util/OwnFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,7 +263,7 @@ bool TGroupTemplates::Save(const TPasswordEntry& entry, const QString& name, QSt
             *error = QStringLiteral("invalid template name");
         return false;
     }
-    if (!QDir().mkpath(FFolder)) {
+    if (!MakeOwnFolder(FFolder)) {
         if (error)
             *error = QStringLiteral("cannot create the folder \"%1\"").arg(FFolder);
         return false;

@@ -36,6 +36,15 @@ const QByteArray kItemSeparator = "||";
     throw EPayloadError(std::string("Invalid tree data: ") + text);
 }
 
+// A tree nested deeper than kMaxTreeLevel.
+[[noreturn]] void RefuseDepth() {
+    QString text = GetText(QStringLiteral("Global"), QStringLiteral("msgTreeTooDeep"));
+    if (!text.contains(QLatin1String("%1")))
+        text = QStringLiteral("Folders are nested more than %1 levels deep here. Such an account is neither opened "
+                              "nor saved.");
+    throw EPayloadError(text.arg(kMaxTreeLevel).toStdString());
+}
+
 // A strict decimal conversion: an optional sign and at least one digit, nothing else.
 std::optional<qint64> ToNumber(QByteArrayView text) {
     if (text.isEmpty() || text.size() > 12)
@@ -349,6 +358,8 @@ QByteArray WriteBody(const TKVTree& tree) {
     tree.ForEachPreOrder([&](TNodeId id, int level) {
         if (tree.Kind(id) == nkTrash)
             return;
+        if (level > kMaxTreeLevel)
+            RefuseDepth();
         body += '\r';
         body += QByteArray::number(level);
         const TUnmaskedEntry entry = tree.Entry(id);
@@ -504,6 +515,8 @@ private:
     // children always carry one, so such a line was written after the trash by mistake.
     template <class Insert>
     void PlaceBelowGroup(int level, bool hasTrashPath, Insert&& insert) {
+        if (level > kMaxTreeLevel)
+            RefuseDepth();
         if (level == 1 && !hasTrashPath)
             FTrashMode = false;
         else if (hasTrashPath)

@@ -26,6 +26,11 @@ public:
     explicit EPayloadError(const std::string& text) : EStorageError(text) {}
 };
 
+// The deepest level a node may have (a group is level 0). Deeper chains of folders are refused
+// at load and at save alike ("msgTreeTooDeep"), so every account written opens again, and no
+// walk over the tree has to go deeper.
+inline constexpr int kMaxTreeLevel = 1000;
+
 // Replaces "|", "#", LF and CR (in that order) by their 7-byte escapes, and back.
 QByteArray EscapeText(const QByteArray& text);
 QByteArray UnescapeText(const QByteArray& text);

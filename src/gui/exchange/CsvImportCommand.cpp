@@ -30,8 +30,12 @@ bool RunCsvImport(QWidget* parent, TKVTree& tree, const TStoreKey& key, const TF
         return false;
     }
     // The file holds the exported secrets in the clear: its bytes are wiped after the import.
-    QByteArray data = in.readAll();
+    QByteArray data;
     const TWipeOnExit wipe(data);
+    if (in.size() > kMaxCsvImportFileSize || !ReadCsvImportFile(in, data)) {
+        QXDialogs::Error(GetText(QStringLiteral("Global"), QStringLiteral("msgImportCSVTooLarge")), parent);
+        return false;
+    }
     TCsvImportResult result;
     {
         const auto wait = QXDialogs::ShowWait(MainText("msgWaitingLoadFromCSV"), parent);

@@ -114,20 +114,34 @@ TEST_F(CliAccountTest, VerifyChecksTheAttachmentStore) {
     auto entry = [](const QByteArray& name, const QByteArray& key, const QByteArray& content) {
         return name + kv::Mark() + key + kv::Mark() + kv::EscapeText(content);
     };
+    // Damage to the compressed store: without encryption nothing else would notice it.
+    using TDamage = QByteArray (*)(QByteArray);
+    const TDamage whole = [](QByteArray z) { return z; };
+    const TDamage cutShort = [](QByteArray z) { return z.left(z.size() - 3); };
+    const TDamage longerLength = [](QByteArray z) { return z.replace(0, 1, QByteArray(1, char(z[0] + 1))); };
+    const TDamage shorterLength = [](QByteArray z) { return z.replace(0, 1, QByteArray(1, char(z[0] - 1))); };
+    const QByteArray store = entry("scan.pdf", id, "%PDF|#\r\n") + '\r' + entry("b.txt", "bbb", "b");
     const struct {
         const char* Name;
         QByteArray Store; // opened
+        TDamage Damage;   // to its compressed text
         QByteArray Value; // of the record's File field
         int Status;
         QString Last; // line of standard output
     } cases[] = {
-        {"whole", entry("scan.pdf", id, "%PDF|#\r\n") + '\r' + entry("b.txt", "bbb", "b"),
-         kv::MakeAttachmentValue("scan.pdf", id), 0, QStringLiteral("attachments: ok (2)")},
-        {"damaged entry", entry("scan.pdf", id, "ok") + '\r' + "b.txt" + kv::Mark() + "bbb",
+        {"whole", store, whole, kv::MakeAttachmentValue("scan.pdf", id), 0,
+         QStringLiteral("attachments: not verifiable without encryption (2)")},
+        {"damaged entry", entry("scan.pdf", id, "ok") + '\r' + "b.txt" + kv::Mark() + "bbb", whole,
          kv::MakeAttachmentValue("scan.pdf", id), 2,
          QStringLiteral("attachments: entry 2: \"b.txt\" has no separator after its attachment id")},
-        {"missing file", entry("scan.pdf", id, "ok"), kv::MakeAttachmentValue("gone.pdf", id), 2,
+        {"missing file", entry("scan.pdf", id, "ok"), whole, kv::MakeAttachmentValue("gone.pdf", id), 2,
          QStringLiteral("attachments: \"Web/Bank\", field \"Scan\": the attached file \"gone.pdf\" is missing")},
+        {"cut short", store, cutShort, kv::MakeAttachmentValue("scan.pdf", id), 2,
+         QStringLiteral("attachments: the store cannot be opened: Compressed file is corrupt")},
+        {"longer length stated", store, longerLength, kv::MakeAttachmentValue("scan.pdf", id), 2,
+         QStringLiteral("attachments: the store cannot be opened: Compressed file is corrupt")},
+        {"shorter length stated", store, shorterLength, kv::MakeAttachmentValue("scan.pdf", id), 2,
+         QStringLiteral("attachments: the store cannot be opened: Compressed file is corrupt")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -140,7 +154,7 @@ TEST_F(CliAccountTest, VerifyChecksTheAttachmentStore) {
         tree.InsertNode(group, 0, record);
         kv::TPluginHost plugins(QStringLiteral(KORVANE_PLUGIN_DIR));
         tree.Attachments().SetHeld(
-            plugins.SealAndEncrypt("pw", kv::CompressText(c.Store), kv::kDefaultNoneMethod, false));
+            plugins.SealAndEncrypt("pw", c.Damage(kv::CompressText(c.Store)), kv::kDefaultNoneMethod, false));
         const QString file = kvtest::WriteCliAccount(FDir.path(), tree, kv::kDefaultNoneMethod);
 
         const TRun run = RunCli({QStringLiteral("info"), file, QStringLiteral("--verify")}, "pw\n");
@@ -149,6 +163,14 @@ TEST_F(CliAccountTest, VerifyChecksTheAttachmentStore) {
         EXPECT_TRUE(run.Out.endsWith(c.Last + QLatin1Char('\n'))) << run.Out.toStdString();
         if (c.Status != 0) {
             EXPECT_EQ(run.Err, QStringLiteral("korvex-cli: the attachment store is damaged\n"));
+        }
+        // A store that does not decode whole gives no file out.
+        if (c.Damage != whole) {
+            const QString out = File(QStringLiteral("extracted.pdf"));
+            const TRun extract = RunCli(
+                {QStringLiteral("extract"), file, QStringLiteral("Web/Bank"), QStringLiteral("Scan"), out}, "pw\n");
+            EXPECT_NE(extract.Status, 0) << extract.Out.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(out));
         }
     }
 

@@ -5,6 +5,8 @@
 #include "unit/TestSupport.h"
 #include "unit/cli/CliRunner.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,6 +61,18 @@ TEST_F(CliImportTest, RefusalsChangeNothing) {
         EXPECT_EQ(run.Status, test.Status) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.contains(QLatin1String(test.Error))) << run.Err.toStdString();
     }
+    EXPECT_EQ(kvtest::ReadAll(FFile), before);
+}
+
+TEST_F(CliImportTest, ACsvFileAboveTheCapIsRefusedUnread) {
+    const QByteArray before = kvtest::ReadAll(FFile);
+    // A sparse file: it takes no room on disk, and reading it would take 200 MB.
+    QFile big(FDir.filePath(QStringLiteral("big.csv")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64{200} << 20));
+    big.close();
+    const kvtest::TCliRun run = Cli({QStringLiteral("import-csv"), big.fileName()});
+    EXPECT_EQ(run.Status, 3) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("larger than 128 MB"))) << run.Err.toStdString();
     EXPECT_EQ(kvtest::ReadAll(FFile), before);
 }
 

@@ -161,7 +161,7 @@ TEST_F(CsvImportTest, TheFuzzSeedIsAFileThatImports) {
 
 TEST_F(CsvImportTest, AGroupNamedLikeAnExistingOneIsNumbered) {
     TCsvText csv(';');
-    csv.Group("Web", {{"Login", ftLogin}}).Record("r", 1, {"x"});
+    csv.Group("Web", {{"Login", ftLogin}}).Record("r", 1, {"x"}).Files({});
     for (const char* expected : {"Web", "Web (1)", "Web (2)"}) {
         ASSERT_TRUE(Import(csv.Text).Imported);
         EXPECT_NE(FTree->FindPath(expected), kNoNode) << expected;
@@ -181,19 +181,29 @@ TEST_F(CsvImportTest, ARefusedFileLeavesTheTreeAndItsStoreAsTheyWere) {
         QStringList keys;
     };
     TCsvText levelJump = group();
-    levelJump.Record("far", 3, {"x", ""});
+    levelJump.Record("far", 3, {"x", ""}).Files({});
     TCsvText noBar = group();
-    noBar.Record("r", 1, {"x", "key.bin"});
+    noBar.Record("r", 1, {"x", "key.bin"}).Files({});
     TCsvText badName = group();
-    badName.Record("r", 1, {"x", "../key.bin|id1"});
+    badName.Record("r", 1, {"x", "../key.bin|id1"}).Files({});
     TCsvText badBase64 = group();
     badBase64.Record("r", 1, {"x", "key.bin|id1"}).Record("second", 1, {"y", ""});
     badBase64.Text += "\"File\"\r\n\"\";\"id1\";\"abc\"\r\n";
     TCsvText missingFile = group();
-    missingFile.Record("r", 1, {"x", "key.bin|id1"});
+    missingFile.Record("r", 1, {"x", "key.bin|id1"}).Files({});
     TCsvText folderFirst(';');
     folderFirst.Folder("f", 1);
-    QByteArray badKind = group().Text + "\"2x\";\"r\";\"1\";\"\"\r\nValues;\"x\";\"\"\r\nSettings;\"\"\r\n";
+    QByteArray badKind = group().Text + "\"2x\";\"r\";\"1\";\"\"\r\nValues;\"x\";\"\"\r\nSettings;\"\"\r\n\"File\"\r\n";
+    // More fields than a group holds: refused, not cut to twenty.
+    QList<QPair<QByteArray, int>> thirty;
+    for (int f = 0; f < 30; ++f)
+        thirty.append({"F" + QByteArray::number(f), ftText});
+    TCsvText wideGroup(';');
+    wideGroup.Group("Wide", thirty).Files({});
+    TCsvText wideRecord = group();
+    wideRecord.Record("r", 1, QList<QByteArray>(21, "v")).Files({});
+    TCsvText noFileSection = group();
+    noFileSection.Record("r", 1, {"x", ""});
     QByteArray typeTooHigh = group().Text;
     typeTooHigh.replace("Types;\"0\";\"5\"", "Types;\"0\";\"9\"");
     const Case cases[] = {
@@ -206,6 +216,9 @@ TEST_F(CsvImportTest, ARefusedFileLeavesTheTreeAndItsStoreAsTheyWere) {
         {"kind not a number", badKind, {"msgImportCSVError3"}},
         {"no item line", "\"just\";\"text\"\r\n", {"msgImportCSVError2", "msgImportCSVError1"}},
         {"field type above 8", typeTooHigh, {}},
+        {"a group of 30 fields", wideGroup.Text, {"msgImportCSVTooManyFields"}},
+        {"a record of 21 values", wideRecord.Text, {"msgImportCSVTooManyFields"}},
+        {"no file section", noFileSection.Text, {"msgImportCSVIncomplete"}},
     };
     const QByteArray storeBefore = FTree->Attachments().Held();
     for (const Case& c : cases) {
@@ -309,6 +322,68 @@ TEST_F(CsvImportTest, WhatTheExportWritesImportsBackExactly) {
     EXPECT_EQ(result.Groups, 1);
     EXPECT_EQ(result.Folders, 0);
     EXPECT_NE(FTree->FindPath("Web/Rec 0"), kNoNode);
+}
+
+TEST_F(CsvImportTest, AnExportCutShortAnywhereIsRefusedWhole) {
+    TKVTree source;
+    for (const char* groupName : {"Web", "Mail"}) {
+        const TNodeId group = kvtest::AddTestGroup(source, groupName, {{"Login", ftLogin}, {"Key", ftFile}});
+        for (int n = 0; n < 2; ++n) {
+            TPasswordEntry record;
+            record.Kind = nkRecord;
+            record.Name = "Rec " + QByteArray::number(n);
+            record.Fields = {"user",
+                             MakeAttachmentValue("f.bin", QByteArray(groupName).left(1) + QByteArray::number(n) + "_")};
+            source.InsertNode(group, -1, record);
+        }
+    }
+    TExportSelection selection(source);
+    selection.SetAll(true);
+    TExportSource export_{source, selection, QStringLiteral("Home"), TExportTexts{}, 45001, QLocale::c(), {}, {}};
+    export_.AttachmentContent = [](const QByteArray&, const QByteArray& id, bool& found) {
+        found = true;
+        return "content of " + id;
+    };
+    TMemoryOutput output;
+    ASSERT_TRUE(WriteCsvExport(export_, ';', output));
+    const QByteArray whole = output.Bytes;
+    const TCsvImportResult wholeResult = Import(whole);
+    ASSERT_TRUE(wholeResult.Imported) << wholeResult.ErrorKeys.join(',').toStdString() << whole.toStdString();
+
+    // Named cut points first, each with the message it earns; then every other cut point.
+    const qsizetype fileSection = whole.indexOf("\r\n\"\";\"");
+    const qsizetype lastRecord = whole.lastIndexOf("\"2\";");
+    const struct {
+        const char* what;
+        qsizetype at;
+        const char* key;
+    } named[] = {
+        {"after the last record's item line", whole.indexOf("\r\n", lastRecord) + 2, "msgImportCSVIncomplete"},
+        {"inside the last record's settings line", whole.indexOf("\r\n", whole.indexOf("\r\n", lastRecord) + 2) + 10,
+         "msgImportCSVIncomplete"},
+        {"after the last record, before the file section", whole.lastIndexOf("---------------"),
+         "msgImportCSVIncomplete"},
+        {"inside the last file line", whole.size() - 8, "msgImportCSVIncomplete"},
+        // Whole lines of the file section gone: the records' files are missing.
+        {"after the first file line", whole.indexOf("\r\n", fileSection + 2) + 2, "msgImportCSVError8"},
+    };
+    for (const auto& cut : named) {
+        SCOPED_TRACE(cut.what);
+        FTree = std::make_unique<TKVTree>();
+        const TCsvImportResult result = Import(whole.left(cut.at));
+        EXPECT_FALSE(result.Imported);
+        EXPECT_EQ(result.ErrorKeys, QStringList{QLatin1String(cut.key)});
+    }
+    // Only the last line's end may go: up to its closing quote every byte counts.
+    const qsizetype lastQuote = whole.lastIndexOf('"');
+    for (qsizetype at = 0; at < whole.size(); ++at) {
+        FTree = std::make_unique<TKVTree>();
+        const TCsvImportResult result = Import(whole.left(at));
+        ASSERT_EQ(result.Imported, at > lastQuote) << "cut at " << at;
+        if (!result.Imported) {
+            ASSERT_TRUE(FTree->Children(kNoNode).empty()) << "cut at " << at;
+        }
+    }
 }
 
 } // namespace

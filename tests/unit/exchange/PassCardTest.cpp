@@ -389,6 +389,9 @@ TEST_F(PassCardTest, ACardThatFailsChangesNothing) {
          "strPasscardLoadError"},
         {"payload check value wrong", plainCard(mail.Body, {}, nkFolder).replace("Inbox", "Inbax"), "card",
          "strPasscardLoadError"},
+        // Without encryption nothing but the stream itself tells that the files were cut off.
+        {"attached files cut short", plainCard(mail.Body, mail.AttachmentList, nkFolder).chopped(3), "card",
+         "strPasscardLoadError"},
     };
     auto target = MakeTarget();
     const TNodeId web = target->Session.Tree().FindPath("Web");
@@ -416,6 +419,12 @@ TEST_F(PassCardTest, ACardThatFailsChangesNothing) {
         EXPECT_EQ(target->Session.Tree().Attachments().Held(), store);
         EXPECT_EQ(target->File(), file);
     }
+    // A file above the cap is refused before it is read (a sparse file: no room on disk).
+    {
+        QFile big(CardPath("big"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(kMaxPassCardSize + 1));
+    }
+    EXPECT_EQ(ImportPassCard(target->Session, CardPath("big"), "card", {}).Key, QLatin1String("msgPasscardTooLarge"));
 
     // The store cannot be opened (a wrong key): the merge raises before the tree changes.
     const TPassCard card = ReadPassCardFile(FPlugins, CardPath(), "card");

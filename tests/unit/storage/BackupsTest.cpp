@@ -2,6 +2,7 @@
 #include "core/storage/Backups.h"
 
 #include "core/util/AtomicFile.h"
+#include "core/util/OwnFolder.h"
 #include "core/util/SecureMemory.h"
 
 #include "unit/TestSupport.h"
@@ -101,6 +102,30 @@ TEST_F(BackupsFolderTest, ReportsABackupThatCannotBeMade) {
     });
     chmod(QFile::encodeName(Folder()).constData(), 0700);
     EXPECT_EQ(outcome, 0);
+}
+
+TEST_F(BackupsFolderTest, FoldersItMakesAreTheUsersAloneUnderAnyUmask) {
+    // Under umask 000 a folder made with the default mode would be 0777: anyone could move a
+    // backup away or put another in its place.
+    const QString account = Path(QStringLiteral("Home.pwd"));
+    WriteAll(account, "x");
+    const QString data = Path(QStringLiteral("Data"));
+    const QString backups = data + QStringLiteral("/Accounts/Backup");
+    const mode_t umaskBefore = umask(0);
+    const QString backup = MakeBackup(account, backups, kMorning, {});
+    umask(umaskBefore);
+    EXPECT_FALSE(backup.isEmpty());
+    for (const QString& folder : {data, data + QStringLiteral("/Accounts"), backups}) {
+        struct stat info {};
+        ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &info), 0) << folder.toStdString();
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder.toStdString();
+    }
+    // A folder that exists already keeps its mode.
+    chmod(QFile::encodeName(backups).constData(), 0750);
+    ASSERT_TRUE(MakeOwnFolder(backups));
+    struct stat info {};
+    stat(QFile::encodeName(backups).constData(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
 }
 
 TEST_F(BackupsFolderTest, CopiesAcrossFileSystems) {

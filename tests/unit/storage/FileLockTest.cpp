@@ -79,5 +79,20 @@ TEST_F(FileLockTest, ReadOnlyFolderMakesStateThreeWithoutTouchingPermissions) {
     EXPECT_EQ(before.st_mode, after.st_mode);
 }
 
+TEST_F(FileLockTest, AFileWithoutWritePermissionOpensReadOnlyNotAsInUse) {
+    // The folder is writable, the file is not: the exclusive lock, which needs the file open
+    // for writing, cannot be had, yet nobody else holds the file.
+    chmod(QFile::encodeName(FDir.path()).constData(), 0777);
+    chmod(QFile::encodeName(FFile).constData(), 0444);
+    const int result = kvtest::RunUnprivileged([&] {
+        TFileLock shared;
+        return int(AccountFileAccessState(FFile)) * 10 + (shared.Acquire(FFile, TLockMode::lmDenyWrite) ? 1 : 0);
+    });
+    chmod(QFile::encodeName(FDir.path()).constData(), 0700);
+    EXPECT_EQ(result / 10, asReadOnlyMedium);
+    EXPECT_EQ(result % 10, 1) << "a reader still opens it";
+    EXPECT_EQ(AccountFileAccessState(FDir.filePath(QStringLiteral("new.pwd"))), asFree) << "a file to be made";
+}
+
 } // namespace
 } // namespace kv

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <thread>
 #include <vector>
@@ -211,6 +216,67 @@ TEST(LzhCodecTest, RefusesBadSizePrefixes) {
     } catch (const ECorruptFile& e) {
         EXPECT_STREQ(e.what(), "Compressed file is corrupt");
     }
+}
+
+// Runs `body` in a child process whose address space may grow by `room` bytes only; true when
+// the child ended normally with status 0.
+template <typename Body>
+bool InCappedChild(std::size_t room, Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlimit cap{std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE)) + room, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &cap);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(LzhCodecTest, ALengthTheStoredBytesCannotGiveIsRefusedUnallocated) {
+    // The densest stream there is: after one literal, a block of 65535 matches of 256 bytes whose
+    // codes cost no bits. What it gives is within the bound; a byte more is refused.
+    TStreamWriter dense;
+    dense.Put(1, 16).SingleLengthCode(0).SingleLiteralCode('z').SingleDistanceCode(0);
+    dense.Put(65535, 16).SingleLengthCode(0).SingleLiteralCode(509).SingleDistanceCode(0);
+    const std::uint32_t most = 1 + 65535u * 256u;
+    const QByteArray stream = dense.Stream(most);
+    ASSERT_LE(most, MaxDecodedLength(stream.size() - 4));
+    EXPECT_EQ(DecompressText(stream), QByteArray(qsizetype(most), 'z'));
+    const auto bound = static_cast<std::uint32_t>(MaxDecodedLength(stream.size() - 4));
+    EXPECT_THROW(DecompressText(dense.Stream(bound + 1)), ECorruptFile);
+    QBuffer source;
+    source.setData(dense.Stream(bound + 1));
+    source.open(QIODevice::ReadOnly);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    EXPECT_THROW(DecompressStream(source, sink), ECorruptFile);
+    EXPECT_EQ(sink.size(), 0);
+
+    // Eight more dense blocks give 134 MB from 60 bytes; claiming nearly a gigabyte, more than
+    // they can give, is refused before decoding, with 64 MB of room to spare.
+    for (int block = 0; block < 8; ++block)
+        dense.Put(65535, 16).SingleLengthCode(0).SingleLiteralCode(509).SingleDistanceCode(0);
+    const QByteArray claim = dense.Stream(std::uint32_t(kMaxDecompressedSize - 1));
+    ASSERT_GT(kMaxDecompressedSize - 1, MaxDecodedLength(claim.size() - 4));
+    EXPECT_TRUE(InCappedChild(std::size_t{64} << 20, [&] {
+        try {
+            DecompressText(claim);
+        } catch (const ECorruptFile&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }));
+    // A real large text keeps working: its compressed size allows its length by far.
+    const QByteArray large = Text(8 << 20);
+    EXPECT_EQ(DecompressText(CompressText(large)), large);
 }
 
 TEST(LzhCodecTest, DamagedStreamsFailCleanlyOrKeepTheirLength) {

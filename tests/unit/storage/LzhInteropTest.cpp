@@ -202,6 +202,9 @@ TEST(LzhInteropTest, WeReadJlhaStreams) {
         QByteArray compressed;
         PutLittle(compressed, member.originalSize, 4);
         EXPECT_EQ(DecompressText(compressed + member.stream), c.data) << c.name;
+        // Another encoder's stream ends where its codes do too, so stores without a check value
+        // of their own, written elsewhere, still open.
+        EXPECT_EQ(DecompressWholeText(compressed + member.stream), c.data) << c.name;
     }
 }
 

@@ -48,6 +48,8 @@ TEST_P(AttachmentCheckTest, AWholeStoreCountsItsEntries) {
     const TAttachmentCheck check = VerifyAttachmentStore(FTree, FKey);
     EXPECT_EQ(check.Problems, QStringList());
     EXPECT_EQ(check.Entries, 2);
+    // Without encryption a changed content byte could not be seen: "ok" would claim too much.
+    EXPECT_EQ(check.Verifiable, QByteArray(GetParam()) != kDefaultNoneMethod);
 }
 
 TEST_P(AttachmentCheckTest, DamagedEntriesAreNamed) {
@@ -96,6 +98,41 @@ TEST_P(AttachmentCheckTest, AStoreThatDoesNotOpenIsOneProblem) {
     const TAttachmentCheck check = VerifyAttachmentStore(FTree, FKey);
     ASSERT_EQ(check.Problems.size(), 1) << check.Problems.join('|').toStdString();
     EXPECT_TRUE(check.Problems[0].startsWith("the store cannot be opened: ")) << check.Problems[0].toStdString();
+}
+
+TEST_P(AttachmentCheckTest, AStoreCutShortOrOfAnotherLengthDoesNotOpen) {
+    QByteArray content;
+    for (int i = 0; content.size() < 5000; ++i)
+        content += "page " + QByteArray::number(i * 7919 % 1009) + (i % 3 ? "|" : "\r\n");
+    const QByteArray opened = Entry("scan.pdf", kId, content);
+    const QByteArray compressed = CompressText(opened);
+    QByteArray longer = compressed;
+    longer[1] = char(longer[1] + 1);
+    QByteArray shorter = compressed;
+    shorter[1] = char(shorter[1] - 1);
+    const struct {
+        const char* what;
+        QByteArray held;
+    } cases[] = {
+        {"three bytes cut off", compressed.chopped(3)},
+        {"half cut off", compressed.left(compressed.size() / 2)},
+        {"a longer length stated", longer},
+        {"a shorter length stated", shorter},
+        {"a byte more at the end", compressed + "\x5A\xA5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FTree.Attachments().SetHeld(FPlugins.SealAndEncrypt(FKey.Password, c.held, FKey.Method, false));
+        const TAttachmentCheck check = VerifyAttachmentStore(FTree, FKey);
+        ASSERT_EQ(check.Problems.size(), 1) << check.Problems.join('|').toStdString();
+        EXPECT_TRUE(check.Problems[0].startsWith("the store cannot be opened: ")) << check.Problems[0].toStdString();
+        bool found = true;
+        EXPECT_THROW(FindAttachment(FTree.Attachments(), FKey, "scan.pdf", kId, found), std::exception);
+    }
+    HoldOpened(opened);
+    bool found = false;
+    EXPECT_EQ(FindAttachment(FTree.Attachments(), FKey, "scan.pdf", kId, found), content);
+    EXPECT_TRUE(found);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, AttachmentCheckTest, ::testing::Values("Default-None", kStrongMethod));

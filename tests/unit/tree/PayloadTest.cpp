@@ -266,6 +266,40 @@ void FillTree(TKVTree& tree) {
     tree.SetAmpFlags({true, false, false, false, false, true, false});
 }
 
+TEST(PayloadTest, NestingDeeperThanTheLimitIsRefusedAtLoadAndAtSave) {
+    // A chain of folders, each inside the one before, down to `depth`, and a record at the bottom.
+    const auto chain = [](int depth) {
+        QByteArray body = Body({GroupLine("G")});
+        for (int level = 1; level <= depth; ++level)
+            body += '\r' + FolderLine(level, "F");
+        return body + '\r' + RecordLine(depth + 1, "R");
+    };
+    TKVTree tree = NewTree();
+    ASSERT_NO_THROW(ReadBody(tree, chain(kMaxTreeLevel - 1), "Trash"));
+    EXPECT_EQ(tree.NodeCount(), kMaxTreeLevel + 2) << "group, folders, record and trash";
+    const QByteArray deepest = WritePayload(tree);
+    try {
+        ReadBody(tree, chain(kMaxTreeLevel), "Trash");
+        FAIL() << "a record one level too deep loaded";
+    } catch (const EPayloadError& refusal) {
+        EXPECT_TRUE(QString::fromUtf8(refusal.what()).contains(QString::number(kMaxTreeLevel))) << refusal.what();
+    }
+    EXPECT_EQ(tree.NodeCount(), 0) << "nothing of a refused body stays";
+    // A crafted chain far deeper is refused as quickly, and a tree made too deep by hand is
+    // never written, so every saved account opens again.
+    EXPECT_THROW(ReadBody(tree, chain(100000), "Trash"), EPayloadError);
+    ASSERT_NO_THROW(ReadBody(tree, deepest.mid(8), "Trash"));
+    TNodeId bottom = tree.FindPath("G");
+    while (!tree.Children(bottom).empty() && tree.Kind(tree.Children(bottom).front()) == nkFolder)
+        bottom = tree.Children(bottom).front();
+    TPasswordEntry folder;
+    folder.Kind = nkFolder;
+    folder.Name = "one too deep";
+    tree.InsertNode(bottom, 0, folder);
+    tree.InsertNode(tree.Children(bottom).front(), 0, folder);
+    EXPECT_THROW(WritePayload(tree), EPayloadError);
+}
+
 TEST(PayloadTest, BodiesRoundTrip) {
     TKVTree tree = NewTree();
     FillTree(tree);

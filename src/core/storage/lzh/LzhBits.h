@@ -30,7 +30,11 @@ public:
             return;
         }
         while (FCount <= 56) {
-            const std::uint64_t byte = FNext < FEnd ? *FNext++ : 0;
+            std::uint64_t byte = 0;
+            if (FNext < FEnd)
+                byte = *FNext++;
+            else
+                FPadding += 8;
             FWord |= byte << (56 - FCount);
             FCount += 8;
         }
@@ -56,12 +60,19 @@ public:
     }
 
     int Available() const { return FCount; }
+    // True once a bit beyond the data's end has been taken (not only peeked at).
+    bool PastEnd() const { return FPadding > FCount; }
+    // The bits of the data not taken yet.
+    std::size_t BitsLeft() const {
+        return PastEnd() ? 0 : std::size_t(FEnd - FNext) * 8 + std::size_t(FCount - FPadding);
+    }
 
 private:
     const std::uint8_t* FNext;
     const std::uint8_t* FEnd;
     std::uint64_t FWord = 0;
     int FCount = 0;
+    int FPadding = 0; // zero bits at the bottom of the word that lie beyond the data
 };
 
 // Appends bits to a byte vector, most significant bit first.

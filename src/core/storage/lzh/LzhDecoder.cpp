@@ -87,9 +87,9 @@ void ReadLiteralLengths(TBitReader& reader, const THuffmanTable<8>& lengthCode, 
 
 } // namespace
 
-void DecodeLh5(const std::uint8_t* data, std::size_t size, std::uint64_t length, const TOutputSink& sink) {
+bool DecodeLh5(const std::uint8_t* data, std::size_t size, std::uint64_t length, const TOutputSink& sink) {
     if (length == 0)
-        return;
+        return true;
     TBitReader reader(data, size);
     THuffmanTable<8> lengthCode;
     THuffmanTable<12> literals;
@@ -102,6 +102,7 @@ void DecodeLh5(const std::uint8_t* data, std::size_t size, std::uint64_t length,
     std::uint64_t dropped = 0; // bytes that left the front of the buffer
     std::uint64_t remaining = length;
     std::uint32_t blockLeft = 0;
+    bool matchCut = false; // the stated length ended inside a match
 
     while (remaining > 0) {
         if (blockLeft == 0) {
@@ -132,8 +133,10 @@ void DecodeLh5(const std::uint8_t* data, std::size_t size, std::uint64_t length,
             }
             if (back > dropped + pos)
                 Corrupt();
-            if (count > remaining)
+            if (count > remaining) {
                 count = static_cast<std::size_t>(remaining);
+                matchCut = true;
+            }
             const std::uint8_t* from = out + pos - back;
             std::uint8_t* to = out + pos;
             if (back >= 8) {
@@ -158,6 +161,9 @@ void DecodeLh5(const std::uint8_t* data, std::size_t size, std::uint64_t length,
     }
     if (pos > flushed)
         sink(out + flushed, pos - flushed);
+    // An encoder ends its last block with seven zero bits and the rest of the byte.
+    constexpr std::size_t kMostPaddingBits = 15;
+    return blockLeft == 0 && !matchCut && !reader.PastEnd() && reader.BitsLeft() <= kMostPaddingBits;
 }
 
 } // namespace kv::lzh
