@@ -2,6 +2,7 @@
 
 #include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXFileDialogs.h"
+#include "core/login/RestoreHold.h"
 #include "core/settings/AccountRegistry.h"
 #include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
@@ -11,6 +12,7 @@
 #include "core/settings/StorageSettings.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/BackupRestore.h"
+#include "core/storage/FileLock.h"
 #include "core/settings/HelpLinks.h"
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
@@ -378,6 +380,15 @@ void TfrmLogin::RestoreFromBackupClicked() {
     QString restoredFile;
     QByteArray restoredPassword;
     setup.Restore = [&](const QString& file, const QString& backup, const QByteArray& password) {
+        // No session holds the account here: the restore holds it, or refuses while another
+        // copy works on it.
+        TFileLock hold;
+        if (!HoldAccountForRestore(file, hold)) {
+            QXDialogs::Error(GetText(QStringLiteral("frmRestoreBackUp"), QStringLiteral("msgAccountInUse"))
+                                 .arg(QFileInfo(file).completeBaseName()),
+                             this);
+            return false;
+        }
         QByteArray opening = TypedPasswordFor(
             FContext.Plugins, backup, password, FContext.Global.AutoLogonShortcutPassword,
             [this]() -> std::optional<QByteArray> {
