@@ -47,13 +47,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kv {
 namespace {
@@ -62,6 +67,10 @@ const QString kSection = QStringLiteral("frmLogin");
 
 // The drop-down and the password take at most this many characters.
 constexpr int kMaxInput = 255;
+
+// A dialog started minimised waits this far below the screen, this long.
+constexpr int kOffScreenDistance = 10000;
+constexpr int kLogonMinimizeDelayMs = 120;
 
 QString LoginText(const QString& key) {
     return GetText(kSection, key);
@@ -93,6 +102,11 @@ TfrmLogin::TfrmLogin(TLogonContext& context, TPlatform* platform, QWidget* paren
     BuildControls();
     BuildMoreMenu();
     BuildTray();
+    FMinimizeTimer = new QTimer(this);
+    FMinimizeTimer->setObjectName(QStringLiteral("LogonMinimizeTimer"));
+    FMinimizeTimer->setSingleShot(true);
+    FMinimizeTimer->setInterval(kLogonMinimizeDelayMs);
+    connect(FMinimizeTimer, &QTimer::timeout, this, &TfrmLogin::MinimizeAfterStart);
     FContext.LockMode = false;
 }
 
@@ -303,6 +317,23 @@ void TfrmLogin::SetupLogon(const QString& fixedFile) {
     else
         FillList();
     FPassword->Clear();
+    // A start with the desktop session: the dialog waits off screen until the timer minimises
+    // it (the window system has mapped it by then).
+    if (FContext.StartMinimized) {
+        FContext.StartMinimized = false;
+        FStartMinimized = true;
+        adjustSize();
+        const QRect screenArea = screen()->geometry();
+        move(x(), screenArea.height() + kOffScreenDistance);
+    }
+}
+
+void TfrmLogin::MinimizeAfterStart() {
+    // The minimised dialog goes to the tray when the options and a tray host allow it
+    // (changeEvent), else it stays in the taskbar.
+    showMinimized();
+    const QRect area = screen()->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TfrmLogin::SetupLock(const QString& accountName, const QString& accountFile) {
@@ -637,7 +668,13 @@ void TfrmLogin::TrayFirstItemClicked() {
 void TfrmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     TraceEvent("logon-dialog-shown");
+    if (!FContext.LockMode && FContext.LogonDialogShown)
+        FContext.LogonDialogShown(quint64(winId()));
     FShown = true;
+    if (std::exchange(FStartMinimized, false)) {
+        FMinimizeTimer->start();
+        return;
+    }
     raise();
     activateWindow();
     FPassword->setFocus();
