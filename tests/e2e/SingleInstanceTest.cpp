@@ -107,7 +107,7 @@ TEST_F(SingleInstanceTest, AutostartKeepsTheLogOnDialogMinimisedUntilAsked) {
     FDesktop.CreateAccount(QStringLiteral("Demo"), "pw");
     QProcess* first = FDesktop.Start({QStringLiteral("-autostart")});
     // The dialog exists (the record names it) but nothing stays on screen.
-    ASSERT_TRUE(WaitFor([&] { return !Handles().value(1).isEmpty(); }, kStartTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return Handles().value(1).toULongLong() != 0; }, kStartTimeoutMs));
     const QString dialog = Handles().value(1);
     EXPECT_TRUE(WaitFor([&] { return ShownWindows(first).isEmpty(); }, 5000));
     WaitFor([] { return false; }, 500); // and stays so
