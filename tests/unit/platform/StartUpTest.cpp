@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include "app/InstanceRecord.h"
 #include "app/LoginPasswordArgument.h"
 
 #include "core/login/AutoLogon.h"
@@ -466,6 +467,33 @@ TEST_F(StartUpTest, AutoLoginWithoutAnIdentityEnds) {
     TRecorder noName;
     EXPECT_TRUE(Start(*FPlatform, noName, {"-AutoLogin"}).Run);
     EXPECT_EQ(noName.LogonDialogs, QStringList{QString()});
+}
+
+// The record follows this copy's windows only while it is claimed, and its release leaves a
+// record that a later copy wrote in place.
+TEST(InstanceHandlesTest, TheRecordFollowsItsWindowsAndLeavesAnotherCopysRecord) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Korvex.ini"));
+    const auto handles = [&ini] {
+        TIniFile file;
+        file.Load(ini);
+        return QStringList{file.ReadString(QStringLiteral("Handles"), QStringLiteral("AppHandle")),
+                           file.ReadString(QStringLiteral("Handles"), QStringLiteral("MainFormHandle"))};
+    };
+    TInstanceRecord record(ini, 4242);
+    record.SetWindow(7);
+    EXPECT_EQ(handles(), (QStringList{QString(), QString()})) << "nothing before the instance is held";
+    record.Claim();
+    EXPECT_EQ(handles(), (QStringList{QStringLiteral("4242"), QStringLiteral("7")}));
+    record.SetWindow(9);
+    EXPECT_EQ(handles(), (QStringList{QStringLiteral("4242"), QStringLiteral("9")}));
+    record.Release();
+    EXPECT_EQ(handles(), (QStringList{QString(), QString()}));
+
+    record.Claim();
+    ASSERT_TRUE(WriteInstanceHandles(ini, 5151, 11)); // a copy that runs now
+    record.Release();
+    EXPECT_EQ(handles(), (QStringList{QStringLiteral("5151"), QStringLiteral("11")}));
 }
 
 TEST(InstanceHandlesTest, WritesAndDeletesOnlyItsKeys) {
