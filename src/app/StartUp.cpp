@@ -6,6 +6,7 @@
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
+#include "core/util/SecureMemory.h"
 #include "core/util/ResourceFolder.h"
 #include "core/util/OwnFolder.h"
 
@@ -52,6 +53,11 @@ QString PrivateFolderRefusalText(const TPrivateFolderRefusal& refusal) {
 TStartUp::TStartUp(TPlatform& platform, TGlobalOptions& global, TStartUpHooks hooks)
     : FPlatform(platform), FGlobal(global), FHooks(std::move(hooks)), FFolders(platform.Folders()) {}
 
+TStartUp::~TStartUp() {
+    if (FCommandLinePassword)
+        WipeBytes(*FCommandLinePassword);
+}
+
 TStartUpResult TStartUp::Run(const QStringList& arguments) {
     TStartUpResult result;
     const auto end = [&result](int code) {
@@ -68,8 +74,8 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         return end(1);
     }
     FFirst = FPlatform.AcquireInstance();
-    if (FFirst && FHooks.OnCommand)
-        FPlatform.ListenForCommands(FHooks.OnCommand);
+    if (FFirst)
+        InstanceHeld();
 
     const QString first = arguments.value(0);
     if (IsStartUpSwitch(first, ssUnload)) {
@@ -127,8 +133,11 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
         }
     }
 
-    if (FFirst && FindSwitch(arguments, StartUpSwitchName(ssAutostart)) && FGlobal.MinimizeWhenStartWithWindows)
+    if (FFirst && FindSwitch(arguments, StartUpSwitchName(ssAutostart)) && FGlobal.MinimizeWhenStartWithWindows) {
         result.StartMinimized = true;
+        if (FHooks.StartMinimized)
+            FHooks.StartMinimized();
+    }
 
     QStringList switchArguments;
     if (FindSwitch(arguments, StartUpSwitchName(ssLogin), &switchArguments)) {
@@ -163,7 +172,7 @@ TStartUpResult TStartUp::Run(const QStringList& arguments) {
 QByteArray TStartUp::LoginPassword(const QStringList& switchArguments) {
     if (switchArguments.size() > 1) {
         FPlatform.PrintWarning(QString::fromLatin1(kPasswordArgumentWarning));
-        return switchArguments[1].toUtf8();
+        return FCommandLinePassword ? *FCommandLinePassword : switchArguments[1].toUtf8();
     }
     return FPlatform.ReadPasswordFromStdin().value_or(QByteArray());
 }
@@ -184,6 +193,7 @@ TStartUpResult TStartUp::LogonSwitch(const QString& name, QByteArray password, b
             return result;
         result.Run = true;
         result.ExitCode = 0;
+        result.RunningCopyEnded = true;
         return result;
     }
     if (autoLogon) {
@@ -207,9 +217,15 @@ bool TStartUp::UnloadRunningCopy() {
     if (!FPlatform.WaitToAcquireInstance(kRunningCopyEndTimeoutMs))
         return false;
     FFirst = true;
+    InstanceHeld();
+    return true;
+}
+
+void TStartUp::InstanceHeld() {
     if (FHooks.OnCommand)
         FPlatform.ListenForCommands(FHooks.OnCommand);
-    return true;
+    if (FHooks.OnInstanceHeld)
+        FHooks.OnInstanceHeld();
 }
 
 bool TStartUp::CheckRequiredFiles() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace kv {
 
@@ -31,6 +32,10 @@ struct TStartUpHooks {
     // The running copy's handler of commands from other copies; installed as soon as this
     // copy holds the instance lock.
     std::function<void(const TInstanceMessage&)> OnCommand;
+    // The start asks the first window to start minimised (before the log-on dialog opens).
+    std::function<void()> StartMinimized;
+    // This copy has just taken the instance lock (at once, or after the running copy ended).
+    std::function<void()> OnInstanceHeld;
 };
 
 // The outcome of the start.
@@ -42,6 +47,9 @@ struct TStartUpResult {
     // The running copy did not end for the account named on the command line: the session
     // is read-only.
     bool ForceReadOnly = false;
+    // A second copy logged on without the dialog while the running copy still held the account,
+    // then that copy ended: the read-only state its checks saw is out of date.
+    bool RunningCopyEnded = false;
     bool TemplateOnCommandLine = false;
     QString TemplateFile; // the template to apply after the log-on
 };
@@ -70,12 +78,20 @@ public:
 
     TStartUpResult Run(const QStringList& arguments);
 
+    // The password of "-login NAME PASSWORD" that was taken out of the argument list before it
+    // was read (TakeLoginPasswordArgument): it stands for the emptied argument. Wiped when the
+    // start-up ends.
+    void SetCommandLinePassword(QByteArray password) { FCommandLinePassword = std::move(password); }
+    ~TStartUp();
+
 private:
     bool CheckRequiredFiles();
     bool CreateAccountFolders();
     void CheckDpi();
     // Asks the running copy to save and end, and waits until it is gone.
     bool UnloadRunningCopy();
+    // Listens for other copies and tells the caller that this copy is the running one now.
+    void InstanceHeld();
     TStartUpResult LogonSwitch(const QString& name, QByteArray password, bool autoLogon, TStartUpResult result);
     QByteArray LoginPassword(const QStringList& switchArguments);
 
@@ -84,6 +100,7 @@ private:
     TStartUpHooks FHooks;
     TFolders FFolders;
     bool FFirst = false;
+    std::optional<QByteArray> FCommandLinePassword;
 };
 
 // The "Handles" record of Korvex.ini: "AppHandle" (the process id) and "MainFormHandle" (the

@@ -1,4 +1,6 @@
 #include "app/FileAssociations.h"
+#include "app/InstanceRecord.h"
+#include "app/LoginPasswordArgument.h"
 #include "app/StartUp.h"
 #include "app/TerminationSignal.h"
 #include "core/login/LogonWithoutDialog.h"
@@ -7,6 +9,7 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/Language.h"
 #include "core/settings/Options.h"
+#include "core/storage/FileLock.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "gui/dialogs/BiometricLogon.h"
@@ -34,12 +37,16 @@
 #include <QSessionManager>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include <unistd.h>
 
 using namespace kv;
 
 int main(int argc, char* argv[]) {
+    // Before anything else reads the command line, its password leaves it.
+    std::optional<QByteArray> loginPassword = TakeLoginPasswordArgument(argc, argv);
     CloseMemoryToOtherPrograms();
     MapLargeBuffersApart();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -65,6 +72,11 @@ int main(int argc, char* argv[]) {
     TOpenAccount account;
     TOptions options(folders, global.DefaultLanguage);
     TLogonContext logon{plugins, account, global, options, folders, settings};
+
+    // Written as soon as this copy is the running one, so a second copy finds it also while
+    // only the log-on dialog is up.
+    TInstanceRecord instanceRecord(folders.GlobalSettingsFile(), getpid());
+    logon.LogonDialogShown = [&instanceRecord](quint64 windowId) { instanceRecord.SetWindow(windowId); };
 
     QPointer<QMainWindow> window;
     QPointer<TSession> session;
@@ -109,6 +121,7 @@ int main(int argc, char* argv[]) {
         case icEnd:
             // Before the main window exists nothing is pending: end at once, even from inside a
             // modal dialog.
+            instanceRecord.Release();
             std::fflush(nullptr);
             ::_exit(0);
         case icErrorText:
@@ -127,25 +140,40 @@ int main(int argc, char* argv[]) {
         }
     };
 
+    hooks.OnInstanceHeld = [&instanceRecord] { instanceRecord.Claim(); };
+    hooks.StartMinimized = [&logon] { logon.StartMinimized = true; };
+
     TStartUp startUp(platform, global, hooks);
+    if (loginPassword)
+        startUp.SetCommandLinePassword(*std::exchange(loginPassword, std::nullopt));
     // A file name Qt cannot carry byte for byte would open or report another file: refused.
     const TProgramArguments arguments = DecodeProgramArguments(argc, argv);
     if (arguments.Undecodable) {
+        instanceRecord.Release();
         QXDialogs::Error(GetText(QStringLiteral("Global"), QStringLiteral("msgFileNameNotEncodable"))
                              .arg(arguments.Arguments.at(*arguments.Undecodable)));
         return 2;
     }
     const TStartUpResult start = startUp.Run(arguments.Arguments);
-    if (!start.Run)
+    if (!start.Run) {
+        instanceRecord.Release();
         return start.ExitCode;
-    if (start.ForceReadOnly)
+    }
+    if (start.ForceReadOnly) {
         options.ReadOnly = true;
+    } else if (start.RunningCopyEnded) {
+        // The copy that held the account when it was checked has ended since: only a holder that
+        // is still there (or a read-only medium) keeps the session read-only.
+        const TAccessState access = AccountFileAccessState(account.AccountFile());
+        options.ReadOnly = access == asReadOnlyInUse || access == asReadOnlyMedium;
+    }
 
     TfrmMain mainWindow(TMainContext{account, plugins, options, global, folders, platform});
     window = &mainWindow;
     TSession sessionController(logon, platform, mainWindow);
     session = &sessionController;
-    sessionController.SetStartMinimized(start.StartMinimized);
+    // What the log-on dialog did not consume goes to the main window (a log-on without it).
+    sessionController.SetStartMinimized(std::exchange(logon.StartMinimized, false));
     if (start.TemplateOnCommandLine)
         sessionController.SetTemplateOnCommandLine(start.TemplateFile);
     else if (!waitingTemplate.isEmpty())
@@ -182,14 +210,15 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &sessionController,
                      [&sessionController](QSessionManager&) { sessionController.EndDesktopSession(); });
 
-    // The record a second copy's user finds in Korvex.ini; a read-only portable session leaves
-    // the medium untouched.
-    const bool keepHandles = platform.HoldsInstance() && !(options.ReadOnly && folders.Portable);
-    if (keepHandles)
-        WriteInstanceHandles(folders.GlobalSettingsFile(), getpid(), mainWindow.winId());
+    // From now on the main window takes the commands; a read-only portable session leaves the
+    // medium untouched.
+    logon.LogonDialogShown = nullptr;
+    if (options.ReadOnly && folders.Portable)
+        instanceRecord.Freeze();
+    else
+        instanceRecord.SetWindow(mainWindow.winId());
     sessionController.Login();
     const int code = sessionController.Ended() ? sessionController.ExitCode() : QApplication::exec();
-    if (keepHandles)
-        DeleteInstanceHandles(folders.GlobalSettingsFile());
+    instanceRecord.Release();
     return code != 0 ? code : sessionController.ExitCode();
 }

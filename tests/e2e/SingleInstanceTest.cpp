@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,6 +25,23 @@ protected:
     // Starts "korvex -login Demo" with the password on standard input.
     QProcess* StartLogin(const QByteArray& password) {
         return FDesktop.Start({QStringLiteral("-login"), QStringLiteral("Demo")}, password + "\n");
+    }
+
+    // "AppHandle" and "MainFormHandle" of Korvex.ini's "Handles" section (empty when absent).
+    QStringList Handles() const {
+        QFile file(FDesktop.Path(QStringLiteral("data/Korvane/Korvex.ini")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString text = QString::fromUtf8(file.readAll());
+        QStringList values;
+        for (const char* key : {"AppHandle", "MainFormHandle"}) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("^%1=(\\d*)\\r?$").arg(QLatin1String(key)),
+                                   QRegularExpression::MultilineOption)
+                    .match(text);
+            values.append(match.hasMatch() ? match.captured(1) : QString());
+        }
+        return values;
     }
 
     TKorvexDesktop FDesktop;
@@ -46,6 +64,75 @@ TEST_F(SingleInstanceTest, SecondCopyHandsOverAndEndsWhileTheFirstKeepsRunning) 
 
     EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == window; }, 5000));
     EXPECT_FALSE(first->waitForFinished(300)); // still running
+}
+
+// A second copy's user finds the running copy by its record from the moment it holds the
+// instance: the log-on dialog's window first, the main window's after the log-on, nothing once
+// it has ended.
+TEST_F(SingleInstanceTest, TheRecordNamesTheLogOnDialogUntilTheMainWindowTakesOver) {
+    FDesktop.CreateAccount(QStringLiteral("Demo"), "pw");
+    QProcess* first = FDesktop.Start({});
+    const QString dialog = WaitForWindow(first);
+    ASSERT_FALSE(dialog.isEmpty());
+    const QString process = QString::number(first->processId());
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return Handles() == QStringList{process, dialog};
+        },
+        5000))
+        << Handles().join(QLatin1Char(' ')).toStdString() << " instead of " << process.toStdString() << " "
+        << dialog.toStdString();
+
+    // A second copy started now reaches the first and ends.
+    QProcess* second = FDesktop.Start({});
+    ASSERT_TRUE(second->waitForFinished(kEndTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(Handles(), (QStringList{process, dialog})) << "the second copy leaves the record alone";
+
+    TypeText(dialog, QStringLiteral("pw"));
+    PressKeys(dialog, {QStringLiteral("Return")});
+    const QString main = WaitForWindow(first, kMainTitle);
+    ASSERT_FALSE(main.isEmpty());
+    EXPECT_TRUE(WaitFor([&] { return Handles() == QStringList{process, main}; }, 5000));
+
+    QProcess* unload = FDesktop.Start({QStringLiteral("-unload")});
+    ASSERT_TRUE(unload->waitForFinished(kEndTimeoutMs));
+    ASSERT_TRUE(first->waitForFinished(kEndTimeoutMs));
+    EXPECT_EQ(Handles(), (QStringList{QString(), QString()}));
+}
+
+// Started with the desktop session, the first copy's log-on dialog goes out of sight at once
+// (to the tray or the taskbar) and comes back when the user starts the program again.
+TEST_F(SingleInstanceTest, AutostartKeepsTheLogOnDialogMinimisedUntilAsked) {
+    FDesktop.CreateAccount(QStringLiteral("Demo"), "pw");
+    QProcess* first = FDesktop.Start({QStringLiteral("-autostart")});
+    // The dialog exists (the record names it) but nothing stays on screen.
+    ASSERT_TRUE(WaitFor([&] { return Handles().value(1).toULongLong() != 0; }, kStartTimeoutMs));
+    const QString dialog = Handles().value(1);
+    EXPECT_TRUE(WaitFor([&] { return ShownWindows(first).isEmpty(); }, 5000));
+    WaitFor([] { return false; }, 500); // and stays so
+    EXPECT_TRUE(ShownWindows(first).isEmpty()) << WindowTitles(first).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    QProcess* second = FDesktop.Start({});
+    ASSERT_TRUE(second->waitForFinished(kEndTimeoutMs));
+    EXPECT_EQ(WaitForWindow(first, QString(), 5000), dialog) << "the log-on dialog comes back";
+    EXPECT_TRUE(WindowTitle(dialog) != kMainTitle);
+}
+
+// "-login NAME PASSWORD" keeps working, but the password is gone from the command line that
+// other programs read while the copy runs.
+TEST_F(SingleInstanceTest, LoginPasswordArgumentLeavesTheCommandLine) {
+    FDesktop.CreateAccount(QStringLiteral("Demo"), "Secret-Pw 42");
+    QProcess* korvex =
+        FDesktop.Start({QStringLiteral("-login"), QStringLiteral("Demo"), QStringLiteral("Secret-Pw 42")});
+    ASSERT_FALSE(WaitForWindow(korvex, kMainTitle).isEmpty()) << "the password from the argument opened the account";
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(korvex->processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray shown = cmdline.readAll();
+    EXPECT_TRUE(shown.contains("-login")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Demo"));
+    EXPECT_FALSE(shown.contains("Secret")) << "the password is still readable";
 }
 
 TEST_F(SingleInstanceTest, UnloadEndsTheRunningCopy) {

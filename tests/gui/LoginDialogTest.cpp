@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -125,6 +126,41 @@ TEST_F(LoginDialogTest, TheWizardWaitsWhenThereIsAnAccountALockOrAFixedFile) {
         RunQueued();
         EXPECT_EQ(wizards, 0) << c.Name;
     }
+}
+
+// Started with the desktop session, the log-on dialog is the first window: it is mapped off
+// screen, then minimised (into the tray when one is there and the options ask for it) and
+// centred for the moment the user opens it. Only the first dialog does so.
+TEST_F(LoginDialogTest, AStartWithTheDesktopSessionOpensTheDialogMinimised) {
+    WriteAccount(QStringLiteral("Home"), "pw");
+    FGlobal.ShowIconInSystrayWhenNotLoggingOn = true;
+    const struct {
+        const char* Name;
+        bool Tray;
+    } cases[] = {{"into the tray", true}, {"into the taskbar", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakePlatform platform(FFolders);
+        platform.SetTrayAvailable(c.Tray);
+        FContext.StartMinimized = true;
+        TfrmLogin dialog(FContext, &platform);
+        dialog.SetupLogon();
+        EXPECT_FALSE(FContext.StartMinimized) << "the dialog consumed the flag";
+        dialog.show();
+        const QRect screen = dialog.screen()->geometry();
+        EXPECT_GE(dialog.y(), screen.height() + 10000) << "waits off screen first";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.Tray ? dialog.isHidden() : dialog.isMinimized(); }, 5000));
+        const QRect area = dialog.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(dialog.geometry().center())) << "centred for its showing";
+        EXPECT_EQ(dialog.result(), 0) << "still waiting for the log-on";
+    }
+    TfrmLogin later(FContext, nullptr);
+    later.SetupLogon();
+    later.show();
+    QTest::qWait(300);
+    EXPECT_TRUE(later.isVisible());
+    EXPECT_FALSE(later.isMinimized());
+    EXPECT_LT(later.y(), later.screen()->geometry().height());
 }
 
 TEST_F(LoginDialogTest, FirstStartWizardLogsOnToTheNewAccountLikeMore) {

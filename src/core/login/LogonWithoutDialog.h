@@ -30,6 +30,12 @@ struct TLogonContext {
     // A backup the log-on chose to view read-only: its private copy is the account to open, and
     // the session keeps it until the account is left.
     std::shared_ptr<TBackupViewCopy> BackupView = nullptr;
+    // Called with the log-on dialog's window id each time it is shown (not in lock mode), so the
+    // single-instance record can name it while no main window exists. May be unset.
+    std::function<void(quint64 windowId)> LogonDialogShown = nullptr;
+    // The program was started with the desktop session and asked to start minimised: the
+    // first window that opens (the log-on dialog, else the main window) consumes the flag.
+    bool StartMinimized = false;
 };
 
 // The file of an account given by name or path: a name with a folder gets ".pwd" when it has

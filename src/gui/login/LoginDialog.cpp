@@ -2,6 +2,7 @@
 
 #include "gui/skins/SkinLoader.h"
 #include "gui/widgets/QXFileDialogs.h"
+#include "core/login/RestoreHold.h"
 #include "core/settings/AccountRegistry.h"
 #include "core/settings/Folders.h"
 #include "core/settings/GlobalOptions.h"
@@ -11,6 +12,7 @@
 #include "core/settings/StorageSettings.h"
 #include "core/storage/AccountFile.h"
 #include "core/storage/BackupRestore.h"
+#include "core/storage/FileLock.h"
 #include "core/settings/HelpLinks.h"
 #include "core/settings/Options.h"
 #include "core/storage/OpenAccount.h"
@@ -45,13 +47,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kv {
 namespace {
@@ -60,6 +67,10 @@ const QString kSection = QStringLiteral("frmLogin");
 
 // The drop-down and the password take at most this many characters.
 constexpr int kMaxInput = 255;
+
+// A dialog started minimised waits this far below the screen, this long.
+constexpr int kOffScreenDistance = 10000;
+constexpr int kLogonMinimizeDelayMs = 120;
 
 QString LoginText(const QString& key) {
     return GetText(kSection, key);
@@ -91,6 +102,11 @@ TfrmLogin::TfrmLogin(TLogonContext& context, TPlatform* platform, QWidget* paren
     BuildControls();
     BuildMoreMenu();
     BuildTray();
+    FMinimizeTimer = new QTimer(this);
+    FMinimizeTimer->setObjectName(QStringLiteral("LogonMinimizeTimer"));
+    FMinimizeTimer->setSingleShot(true);
+    FMinimizeTimer->setInterval(kLogonMinimizeDelayMs);
+    connect(FMinimizeTimer, &QTimer::timeout, this, &TfrmLogin::MinimizeAfterStart);
     FContext.LockMode = false;
 }
 
@@ -301,6 +317,23 @@ void TfrmLogin::SetupLogon(const QString& fixedFile) {
     else
         FillList();
     FPassword->Clear();
+    // A start with the desktop session: the dialog waits off screen until the timer minimises
+    // it (the window system has mapped it by then).
+    if (FContext.StartMinimized) {
+        FContext.StartMinimized = false;
+        FStartMinimized = true;
+        adjustSize();
+        const QRect screenArea = screen()->geometry();
+        move(x(), screenArea.height() + kOffScreenDistance);
+    }
+}
+
+void TfrmLogin::MinimizeAfterStart() {
+    // The minimised dialog goes to the tray when the options and a tray host allow it
+    // (changeEvent), else it stays in the taskbar.
+    showMinimized();
+    const QRect area = screen()->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void TfrmLogin::SetupLock(const QString& accountName, const QString& accountFile) {
@@ -382,6 +415,15 @@ void TfrmLogin::RestoreFromBackupClicked() {
     QString restoredFile;
     QByteArray restoredPassword;
     setup.Restore = [&](const QString& file, const QString& backup, const QByteArray& password) {
+        // No session holds the account here: the restore holds it, or refuses while another
+        // copy works on it.
+        TFileLock hold;
+        if (!HoldAccountForRestore(file, hold)) {
+            QXDialogs::Error(GetText(QStringLiteral("frmRestoreBackUp"), QStringLiteral("msgAccountInUse"))
+                                 .arg(QFileInfo(file).completeBaseName()),
+                             this);
+            return false;
+        }
         QByteArray opening = TypedPasswordFor(
             FContext.Plugins, backup, password, FContext.Global.AutoLogonShortcutPassword,
             [this]() -> std::optional<QByteArray> {
@@ -630,7 +672,13 @@ void TfrmLogin::TrayFirstItemClicked() {
 void TfrmLogin::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     TraceEvent("logon-dialog-shown");
+    if (!FContext.LockMode && FContext.LogonDialogShown)
+        FContext.LogonDialogShown(quint64(winId()));
     FShown = true;
+    if (std::exchange(FStartMinimized, false)) {
+        FMinimizeTimer->start();
+        return;
+    }
     raise();
     activateWindow();
     FPassword->setFocus();

@@ -87,6 +87,9 @@ private:
     void TrayFirstItemClicked();
     void UpdateTrayMenu();
     void SaveGlobalOptions();
+    // The start-minimised timer: minimise (to the tray where the options ask for it) and
+    // centre the dialog for its later showing.
+    void MinimizeAfterStart();
 
     TLogonContext& FContext;
     TPlatform* FPlatform;
@@ -113,6 +116,10 @@ private:
     QAction* FCreateAccount = nullptr;
     QAction* FShowImage = nullptr;
     QAction* FDeleteAccount = nullptr;
+    // Set when this dialog consumed the start-minimised flag; the timer then puts it in the
+    // tray or the taskbar once it has been mapped off screen.
+    bool FStartMinimized = false;
+    QTimer* FMinimizeTimer = nullptr;
     QSystemTrayIcon* FTray = nullptr;
     QMenu* FTrayMenu = nullptr;
     QAction* FTrayFirst = nullptr;

@@ -13,6 +13,7 @@
 #include "core/settings/StorageSettings.h"
 #include "core/storage/AccountCommandRules.h"
 #include "core/storage/AccountCopy.h"
+#include "core/storage/FileLock.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/ReadOnlySwitch.h"
 #include "core/util/SecureMemory.h"
@@ -27,6 +28,8 @@
 #include "platform/Platform.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -282,6 +285,18 @@ void TAccountCommands::CopyAccountFiles() {
     const QString folder = QXFileDialogs::ChooseFolder(
         FParent, GetText(QStringLiteral("Global"), QStringLiteral("strPleaseSpecifyDirectory")), start);
     if (folder.isEmpty())
+        return;
+    // The copy takes the account as the user sees it: a save still waiting is written first.
+    if (Session && !FContext.Options.ReadOnly && !Session->FlushPending())
+        return;
+    // Files of the same names in the folder are replaced only when the user says so (one
+    // question for both).
+    bool replaces = false;
+    for (const QString& source : {FContext.Account.AccountFile(), FContext.Account.SettingsFile()}) {
+        const QString target = QDir(folder).filePath(QFileInfo(source).fileName());
+        replaces = replaces || (QFileInfo::exists(target) && !IsSameFile(source, target));
+    }
+    if (replaces && !QXDialogs::Question(GetText(QStringLiteral("Global"), QStringLiteral("msgFileExists")), FParent))
         return;
     const TAccountCopyResult result = kv::CopyAccountFiles(FContext.Account, folder);
     switch (result.Outcome) {

@@ -293,6 +293,11 @@ void TfrmMain::BuildLayout() {
         FStatus[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(FStatus[i], i == 2 ? 1 : 0);
     }
+    // A read-only session says so for as long as it lasts.
+    FReadOnlyStatus = new QLabel(this);
+    FReadOnlyStatus->setObjectName(QStringLiteral("pnlReadOnly"));
+    FReadOnlyStatus->hide();
+    statusBar()->addPermanentWidget(FReadOnlyStatus);
     for (QLabel* link : {FTreeLink, FLink1, FLink2}) {
         link->setTextFormat(Qt::RichText);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -483,6 +488,8 @@ void TfrmMain::UpdateStatus() {
     FStatus[0]->setText(Text("strItemsInTreeCount").arg(counts.Items));
     FStatus[1]->setText(Text("strBookMarkedRecordsCount").arg(counts.Bookmarked));
     FStatus[2]->setText(Text("strExpiredRecordCount").arg(counts.Expired));
+    FReadOnlyStatus->setText(Text("strReadOnlyStatus"));
+    FReadOnlyStatus->setVisible(FContext.Options.ReadOnly);
 }
 
 void TfrmMain::OnTreeDoubleClicked(TNodeId id) {

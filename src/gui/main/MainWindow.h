@@ -212,6 +212,7 @@ private:
     QLabel* FLink1;
     QLabel* FLink2;
     QLabel* FStatus[3];
+    QLabel* FReadOnlyStatus = nullptr;
     TTreeController* FTreeController;
     TRecordActions* FRecordActions;
     QTimer* FSaveTimer;

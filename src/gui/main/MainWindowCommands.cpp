@@ -276,6 +276,7 @@ void TfrmMain::ConnectAccountCommands() {
         FTreeController->Model().Reset();
         FView->RestoreAfterReset(focused);
         UpdateInfo();
+        UpdateStatus();
         UpdateActions();
     };
     account.ConnectCommands(*FActions, [this] { UpdateActions(); });

@@ -10,6 +10,7 @@
 #include "core/settings/Options.h"
 #include "core/settings/StorageSettings.h"
 #include "core/storage/BackupRestore.h"
+#include "core/storage/FileLock.h"
 #include "core/storage/OpenAccount.h"
 #include "core/storage/PluginHost.h"
 #include "core/util/SecureMemory.h"
@@ -281,10 +282,12 @@ void TSession::Login() {
     FAutoLockTimer->stop();
     FInactivityTimer->stop();
 
+    bool lockRefused = false;
     if (!options.ReadOnly && !FLogon.Account.IsAccountFileLocked() &&
         !FLogon.Account.LockAccountFile(LockModeFrom(options))) {
         // Without the lock another copy could write the same file: nothing is written here.
         options.ReadOnly = true;
+        lockRefused = true;
     }
 
     FState = ssOpen;
@@ -335,6 +338,12 @@ void TSession::Login() {
     RestartTimers();
     RegisterHotKeys();
 
+    // The user learns why nothing can be changed (the status bar keeps saying so).
+    if (lockRefused)
+        QXDialogs::Warning(LoginText(AccountFileAccessState(FLogon.Account.AccountFile()) == asReadOnlyMedium
+                                         ? "msgLoginInReadOnlyMode2"
+                                         : "msgLoginInReadOnlyMode"),
+                           window);
     if (!options.ReadOnly)
         MaybeUpdateAutoLogonPassword();
     ApplyPendingTemplate();

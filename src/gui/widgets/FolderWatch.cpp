@@ -1,5 +1,6 @@
 #include "gui/widgets/FolderWatch.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -12,7 +13,8 @@ TFolderWatch::TFolderWatch(QString folder, std::function<void()> changed, QObjec
     FTimer->setInterval(kDefaultDelayMs);
     connect(FTimer, &QTimer::timeout, this, std::move(changed));
     // Every change starts the wait again.
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FTimer, qOverload<>(&QTimer::start));
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TFolderWatch::FolderChanged);
+    connect(FWatcher, &QFileSystemWatcher::fileChanged, this, &TFolderWatch::FolderChanged);
     Rewatch();
 }
 
@@ -23,6 +25,24 @@ void TFolderWatch::SetDelay(int ms) {
 void TFolderWatch::Rewatch() {
     if (FWatcher->directories().isEmpty() && QFileInfo(FFolder).isDir())
         FWatcher->addPath(FFolder);
+    WatchFiles();
+}
+
+void TFolderWatch::FolderChanged() {
+    WatchFiles();
+    FTimer->start();
+}
+
+void TFolderWatch::WatchFiles() {
+    if (FWatcher->directories().isEmpty())
+        return;
+    const QStringList watched = FWatcher->files();
+    QStringList added;
+    for (const QFileInfo& file : QDir(FFolder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (!watched.contains(file.absoluteFilePath()))
+            added.append(file.absoluteFilePath());
+    if (!added.isEmpty())
+        FWatcher->addPaths(added);
 }
 
 } // namespace kv

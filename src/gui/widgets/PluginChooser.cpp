@@ -3,23 +3,16 @@
 #include "core/settings/Language.h"
 #include "core/storage/PluginHost.h"
 #include "core/storage/StorageError.h"
+#include "gui/widgets/FolderWatch.h"
 #include "gui/widgets/QXDialogs.h"
 
-#include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QListWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
 
 namespace kv {
-namespace {
-
-constexpr int kReloadDelayMs = 3000;
-
-} // namespace
 
 TPluginChooser::TPluginChooser(TPluginHost& plugins, const QString& textSection, QWidget* parent)
     : QWidget(parent), FPlugins(plugins), FTextSection(textSection) {
@@ -41,13 +34,10 @@ TPluginChooser::TPluginChooser(TPluginHost& plugins, const QString& textSection,
         layout->addWidget(label);
     }
 
-    FReloadTimer = new QTimer(this);
-    FReloadTimer->setSingleShot(true);
-    FReloadTimer->setInterval(kReloadDelayMs);
-    connect(FReloadTimer, &QTimer::timeout, this, &TPluginChooser::Reload);
-    // Plug-ins copied into or removed from the folder while the window is open show up in the list.
-    FWatcher = new QFileSystemWatcher(this);
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FReloadTimer, qOverload<>(&QTimer::start));
+    // Plug-ins copied into, written over in or removed from the folder while the window is
+    // open show up in the list.
+    FWatch = new TFolderWatch(
+        FPlugins.PluginFolder(), [this] { Reload(); }, this);
     connect(FList, &QListWidget::currentRowChanged, this, [this] {
         ShowInfo();
         Q_EMIT SelectionChanged();
@@ -74,9 +64,7 @@ void TPluginChooser::Reload() {
     ShowInfo();
     Q_EMIT SelectionChanged();
     // A folder that was missing at first is watched once it appears.
-    const QString folder = FPlugins.PluginFolder();
-    if (FWatcher->directories().isEmpty() && QFileInfo(folder).isDir())
-        FWatcher->addPath(folder);
+    FWatch->Rewatch();
 }
 
 QStringList TPluginChooser::Methods() const {
@@ -101,7 +89,7 @@ bool TPluginChooser::Select(const QString& method) {
 }
 
 void TPluginChooser::SetReloadDelay(int ms) {
-    FReloadTimer->setInterval(ms);
+    FWatch->SetDelay(ms);
 }
 
 void TPluginChooser::ShowInfo() {

@@ -4,13 +4,12 @@
 #include <QStringList>
 #include <QWidget>
 
-class QFileSystemWatcher;
 class QLabel;
 class QListWidget;
-class QTimer;
 
 namespace kv {
 
+class TFolderWatch;
 class TPluginHost;
 
 // The encryption plug-ins of the plug-in folder as a list, with the chosen one's method,
@@ -47,8 +46,7 @@ private:
     QLabel* FMethodText;
     QLabel* FVersionText;
     QLabel* FCopyrightText;
-    QTimer* FReloadTimer;
-    QFileSystemWatcher* FWatcher;
+    TFolderWatch* FWatch;
 };
 
 } // namespace kv

@@ -4,6 +4,7 @@
 
 #include "core/storage/BackupRestore.h"
 #include "core/storage/Backups.h"
+#include "core/storage/FileLock.h"
 #include "gui/dialogs/RestoreBackupDialog.h"
 #include "gui/login/LoginDialog.h"
 #include "gui/widgets/StealthEdit.h"
@@ -128,6 +129,35 @@ TEST_F(RestoreBackupTest, TheLogOnDialogRestoresAfterTheChecksAndLogsOnWithTheBa
     EXPECT_TRUE(kept);
     EXPECT_EQ(login.result(), QDialog::Accepted) << "the log-on went on with the backup's password";
     EXPECT_EQ(login.ChosenPath(), Home);
+}
+
+// No session holds the account while the log-on dialog runs: another copy that has it open
+// (sharing it for reading or exclusively) keeps it, and nothing moves.
+TEST_F(RestoreBackupTest, TheLogOnDialogRefusesToRestoreAnAccountAnotherCopyHolds) {
+    const QByteArray current = Bytes(Home);
+    for (const TLockMode mode : {TLockMode::lmDenyWrite, TLockMode::lmExclusive}) {
+        SCOPED_TRACE(int(mode));
+        TFileLock other;
+        ASSERT_TRUE(other.Acquire(Home, mode));
+        TfrmLogin login(FContext, nullptr);
+        login.SetupLogon();
+        login.show();
+        QXDialogs::SetScripted(true);
+        const auto poll = kvtest::WhileModal<TfrmRestoreBackUp>([](TfrmRestoreBackUp* dialog) {
+            dialog->edtPassword->SetPass(QStringLiteral("old"));
+            dialog->btnRestore->click();
+            dialog->reject();
+            return true;
+        });
+        kvtest::Child<QAction>(login, "itmRestoreFromBackUp")->trigger();
+        const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].Kind, QXDialogs::TDialogKind::dkError);
+        EXPECT_EQ(shown[0].Text, RestoreText("msgAccountInUse").arg(QStringLiteral("Home")));
+        EXPECT_EQ(Bytes(Home), current);
+        EXPECT_TRUE(QFile::exists(Backups[1]));
+        EXPECT_NE(login.result(), QDialog::Accepted);
+    }
 }
 
 TEST_F(RestoreBackupTest, TheLogOnDialogViewsABackupReadOnlyThroughAPrivateCopy) {

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,17 @@ namespace kv {
 namespace {
 
 using QXDialogs::TDialogKind;
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
 
 const QByteArray kIdentity = QByteArrayLiteral("\x01\x05\x00\x00\x00\x00\x00\x05\x15\x00\x00\x00identity");
 
@@ -446,6 +458,54 @@ TEST_F(AccountCommandsTest, CopyAccountFilesReportsEachOutcome) {
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Text, MainText("msgThisAccountUsedOnAnotherComputerAndExclusivelyLocked"));
     EXPECT_FALSE(QFileInfo::exists(chosen));
+}
+
+// The copy takes a save that still waits, and files of the same names in the target folder
+// are replaced only after the question.
+TEST_F(AccountCommandsTest, CopyAccountFilesWritesThePendingSaveAndAsksBeforeReplacing) {
+    ASSERT_TRUE(FOptions.Save(FAccount.SettingsFile()));
+    const QString target = FDir.filePath(QStringLiteral("stick"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QString copiedAccount = target + QStringLiteral("/Home.pwd");
+    const QString copiedSettings = target + QStringLiteral("/Home.ini");
+    QXFileDialogs::SetResponder([&](QXFileDialogs::TChooserKind, const QString&, const QString&) { return target; });
+
+    // A renamed record whose save waits on the timer.
+    const QByteArray unchanged = FileBytes(FAccount.AccountFile());
+    TKVTree& tree = FSession.Tree();
+    TNodeId bank = kNoNode;
+    for (TNodeId id = tree.NextPreOrder(kNoNode); id != kNoNode; id = tree.NextPreOrder(id))
+        if (tree.Name(id) == "Bank")
+            bank = id;
+    ASSERT_NE(bank, kNoNode);
+    tree.SetName(bank, "Pending rename");
+    FSession.Saver().Schedule(false);
+    ASSERT_TRUE(FSession.HasPendingChanges());
+
+    FCommands->CopyAccountFiles();
+    EXPECT_EQ(Shown().value(0).Text, MainText("msgFilesSuccessfullyCopied")) << "no question for a free folder";
+    EXPECT_FALSE(FSession.HasPendingChanges());
+    EXPECT_EQ(FileBytes(copiedAccount), FileBytes(FAccount.AccountFile()));
+    EXPECT_NE(FileBytes(copiedAccount), unchanged) << "the copy holds the change that waited";
+
+    const struct {
+        const char* Name;
+        bool Yes;
+    } answers[] = {{"no keeps both files", false}, {"yes replaces them", true}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.Name);
+        WriteBytes(copiedAccount, "older account");
+        WriteBytes(copiedSettings, "older settings");
+        QXDialogs::ScriptAnswer(answer.Yes);
+        FCommands->CopyAccountFiles();
+        const QList<QXDialogs::TShownDialog> shown = Shown();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown[0].Kind, TDialogKind::dkQuestion);
+        EXPECT_EQ(shown[0].Text, GetText(QStringLiteral("Global"), QStringLiteral("msgFileExists")));
+        EXPECT_EQ(shown.size(), answer.Yes ? 2 : 1) << "one question for both files";
+        EXPECT_EQ(FileBytes(copiedAccount) == FileBytes(FAccount.AccountFile()), answer.Yes);
+        EXPECT_EQ(FileBytes(copiedSettings) == "older settings", !answer.Yes);
+    }
 }
 
 TEST_F(AccountCommandsTest, LauncherAndFoldersGoThroughTheDesktop) {

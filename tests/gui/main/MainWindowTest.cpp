@@ -388,6 +388,20 @@ TEST_F(MainWindowTest, DeleteAndRestoreAskFocusAndUpdateTheStatusBar) {
     EXPECT_TRUE(a.actCopyPassword->isEnabled()) << "copying stays available read-only";
 }
 
+TEST_F(MainWindowTest, TheStatusBarSaysWhileTheSessionIsReadOnly) {
+    OpenWindow();
+    auto* readOnly = FWindow->findChild<QLabel*>(QStringLiteral("pnlReadOnly"));
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_TRUE(readOnly->isHidden());
+    FWindow->UpdateActions();
+    FWindow->Actions().Action(mcReadOnly)->trigger();
+    for (int i = 0; i < 100 && !FOptions.ReadOnly; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(FOptions.ReadOnly);
+    EXPECT_FALSE(readOnly->isHidden());
+    EXPECT_EQ(readOnly->text(), MainText("strReadOnlyStatus"));
+}
+
 TEST_F(MainWindowTest, ExpandedStateAndFocusComeBackAfterTheNextLogOn) {
     OpenWindow();
     FWindow->TreeView().collapseAll();

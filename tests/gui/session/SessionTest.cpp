@@ -161,6 +161,27 @@ TEST_F(SessionTest, LoginLocksTheFileLoadsAndShowsTheWindow) {
     EXPECT_EQ(AccountFileAccessState(FFile), 2) << "LockAccountFiles keeps others from reading";
 }
 
+// A log-on whose lock another holder took after the checks opens read-only and says so once;
+// a session the log-on already made read-only (and warned about) is not told again.
+TEST_F(SessionTest, ALockThatCannotBeHadOpensReadOnlyAndSaysSo) {
+    QXDialogs::SetScripted(true);
+    QXDialogs::TakeShown();
+    TFileLock other;
+    ASSERT_TRUE(other.Acquire(FFile, TLockMode::lmExclusive));
+    FSession->Login();
+    EXPECT_EQ(FSession->State(), ssOpen);
+    EXPECT_TRUE(FOptions.ReadOnly);
+    EXPECT_FALSE(FAccount.IsAccountFileLocked());
+    const QList<QXDialogs::TShownDialog> shown = QXDialogs::TakeShown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Kind, QXDialogs::TDialogKind::dkWarning);
+    EXPECT_EQ(shown[0].Text, GetText(QStringLiteral("frmLogin"), QStringLiteral("msgLoginInReadOnlyMode")));
+
+    FSession->Login();
+    EXPECT_TRUE(FOptions.ReadOnly);
+    EXPECT_TRUE(QXDialogs::TakeShown().isEmpty());
+}
+
 TEST_F(SessionTest, LockSavesPositionsBelowItsLimitAndUnlocksWithThePassword) {
     FSession->Login();
     const QRect bounds = FView.geometry();

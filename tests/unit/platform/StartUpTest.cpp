@@ -1,5 +1,8 @@
 #include "app/StartUp.h"
 
+#include "app/InstanceRecord.h"
+#include "app/LoginPasswordArgument.h"
+
 #include "core/login/AutoLogon.h"
 #include "core/settings/GlobalOptions.h"
 #include "core/settings/Language.h"
@@ -11,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -306,7 +312,16 @@ TEST_F(StartUpTest, AccountFileEndsTheRunningCopyThenShowsTheFixedDialog) {
 
 TEST_F(StartUpTest, AutostartStartsMinimizedWhenTheOptionSaysSo) {
     TRecorder recorder;
-    EXPECT_TRUE(Start(*FPlatform, recorder, {QStringLiteral("-autostart")}).StartMinimized);
+    // The log-on dialog is the first window: it learns of the flag before it opens.
+    QStringList order;
+    TStartUpHooks hooks = recorder.Hooks();
+    hooks.StartMinimized = [&order] { order.append(QStringLiteral("minimised")); };
+    hooks.ShowLogonDialog = [&order](const QString&) {
+        order.append(QStringLiteral("log-on dialog"));
+        return true;
+    };
+    EXPECT_TRUE(TStartUp(*FPlatform, *FGlobal, hooks).Run({QStringLiteral("-autostart")}).StartMinimized);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("minimised"), QStringLiteral("log-on dialog")}));
     FPlatform->ReleaseInstance();
     FGlobal->MinimizeWhenStartWithWindows = false;
     EXPECT_FALSE(Start(*FPlatform, recorder, {QStringLiteral("-autostart")}).StartMinimized);
@@ -338,6 +353,58 @@ TEST_F(StartUpTest, LoginReadsThePasswordFromStandardInputOrWarnsAboutTheArgumen
     }
 }
 
+// The password of "-login NAME PASSWORD" leaves the process's argument list before anything
+// reads it; the start-up then takes it from the copy in place of the emptied argument.
+TEST(LoginPasswordArgumentTest, TakesThePasswordOutOfTheArgumentList) {
+    struct TCase {
+        std::vector<const char*> Arguments;
+        std::optional<QByteArray> Password;
+        int Emptied; // the index of the argument overwritten, -1 for none
+    };
+    const TCase cases[] = {
+        {{"-login", "Home", "s3cret Pw"}, QByteArray("s3cret Pw"), 3},
+        {{"-autostart", "-LOGIN", "Home", "pw", "-x"}, QByteArray("pw"), 4},
+        {{"-login", "A", "first", "-login", "B", "second"}, QByteArray("first"), 3},
+        {{"-login", "Home", ""}, QByteArray(""), 3},
+        {{"-login", "Home"}, std::nullopt, -1},
+        {{"-login", "Home", "-autostart"}, std::nullopt, -1},
+        {{"-login", "-autostart", "pw"}, std::nullopt, -1},
+        {{"-AutoLogin", "Home", "pw"}, std::nullopt, -1},
+        {{"Home.pwd", "login", "pw"}, std::nullopt, -1},
+    };
+    for (const TCase& c : cases) {
+        std::vector<QByteArray> storage{QByteArray("korvex")};
+        for (const char* argument : c.Arguments)
+            storage.emplace_back(argument);
+        std::vector<QByteArray> before;
+        for (const QByteArray& argument : storage)
+            before.emplace_back(argument.constData(), argument.size()); // a copy of its own
+        std::vector<char*> argv;
+        for (QByteArray& argument : storage)
+            argv.push_back(argument.data());
+        SCOPED_TRACE(QByteArrayList(before.begin(), before.end()).join(' ').toStdString());
+
+        EXPECT_EQ(TakeLoginPasswordArgument(int(argv.size()), argv.data()), c.Password);
+        for (std::size_t i = 0; i < storage.size(); ++i) {
+            const QByteArray now(argv[i], before[i].size());
+            if (int(i) == c.Emptied)
+                EXPECT_EQ(now, QByteArray(before[i].size(), '\0')) << "argument " << i;
+            else
+                EXPECT_EQ(now, before[i]) << "argument " << i;
+        }
+    }
+}
+
+TEST_F(StartUpTest, LoginTakesTheTakenPasswordForTheEmptiedArgument) {
+    TRecorder recorder;
+    TStartUp startUp(*FPlatform, *FGlobal, recorder.Hooks());
+    startUp.SetCommandLinePassword("MiXeD Case");
+    EXPECT_TRUE(startUp.Run({QStringLiteral("-login"), QStringLiteral("Home"), QString()}).Run);
+    ASSERT_EQ(recorder.Logons.size(), 1);
+    EXPECT_EQ(recorder.Logons[0], (TRecorder::TLogon{QStringLiteral("Home"), "MiXeD Case", false}));
+    EXPECT_EQ(FPlatform->Warnings.size(), 1) << "the warning about the argument stays";
+}
+
 TEST_F(StartUpTest, FailedLoginEndsTheProgram) {
     TRecorder recorder;
     recorder.AcceptedPassword = "right";
@@ -359,7 +426,9 @@ TEST_F(StartUpTest, SecondCopyLoginSendsARefusalOrTakesOver) {
 
     FFirst.Commands.clear();
     TRecorder accepted;
-    EXPECT_TRUE(Start(*second, accepted, {"-login", "Home", "pw"}).Run);
+    const TStartUpResult result = Start(*second, accepted, {"-login", "Home", "pw"});
+    EXPECT_TRUE(result.Run);
+    EXPECT_TRUE(result.RunningCopyEnded) << "what the checks saw of the first copy is out of date";
     EXPECT_EQ(accepted.Checks, (QList<TRecorder::TLogon>{{"Home", "pw", false}}));
     EXPECT_EQ(accepted.Logons, (QList<TRecorder::TLogon>{{"Home", "pw", false}}));
     EXPECT_EQ(FFirst.Commands, (QList<TInstanceMessage>{{icSaveAndEnd, 0, QString()}}));
@@ -398,6 +467,33 @@ TEST_F(StartUpTest, AutoLoginWithoutAnIdentityEnds) {
     TRecorder noName;
     EXPECT_TRUE(Start(*FPlatform, noName, {"-AutoLogin"}).Run);
     EXPECT_EQ(noName.LogonDialogs, QStringList{QString()});
+}
+
+// The record follows this copy's windows only while it is claimed, and its release leaves a
+// record that a later copy wrote in place.
+TEST(InstanceHandlesTest, TheRecordFollowsItsWindowsAndLeavesAnotherCopysRecord) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("Korvex.ini"));
+    const auto handles = [&ini] {
+        TIniFile file;
+        file.Load(ini);
+        return QStringList{file.ReadString(QStringLiteral("Handles"), QStringLiteral("AppHandle")),
+                           file.ReadString(QStringLiteral("Handles"), QStringLiteral("MainFormHandle"))};
+    };
+    TInstanceRecord record(ini, 4242);
+    record.SetWindow(7);
+    EXPECT_EQ(handles(), (QStringList{QString(), QString()})) << "nothing before the instance is held";
+    record.Claim();
+    EXPECT_EQ(handles(), (QStringList{QStringLiteral("4242"), QStringLiteral("7")}));
+    record.SetWindow(9);
+    EXPECT_EQ(handles(), (QStringList{QStringLiteral("4242"), QStringLiteral("9")}));
+    record.Release();
+    EXPECT_EQ(handles(), (QStringList{QString(), QString()}));
+
+    record.Claim();
+    ASSERT_TRUE(WriteInstanceHandles(ini, 5151, 11)); // a copy that runs now
+    record.Release();
+    EXPECT_EQ(handles(), (QStringList{QStringLiteral("5151"), QStringLiteral("11")}));
 }
 
 TEST(InstanceHandlesTest, WritesAndDeletesOnlyItsKeys) {
