@@ -152,9 +152,8 @@ int main(int argc, char** argv) {
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     QProcess daemon;
-    daemon.start(QStringLiteral("dbus-daemon"),
-                 {QStringLiteral("--config-file=" KORVANE_SEALED_BUS_CONFIG), QStringLiteral("--nofork"),
-                  QStringLiteral("--print-address")});
+    daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=" KORVANE_SEALED_BUS_CONFIG),
+                                                 QStringLiteral("--nofork"), QStringLiteral("--print-address")});
     if (!daemon.waitForReadyRead(10000)) {
         fprintf(stderr, "dbus-daemon did not start\n");
         return 1;
