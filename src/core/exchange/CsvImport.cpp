@@ -332,8 +332,15 @@ QHash<QByteArray, QByteArray> FileSection(const QList<QByteArray>& lines, char d
 } // namespace
 
 bool ReadCsvImportFile(QIODevice& file, QByteArray& data) {
-    // Read one byte past the cap rather than trust the reported size (a pipe has none).
-    data = file.read(kMaxCsvImportFileSize + 1);
+    // Read one byte past the cap rather than trust the reported size (a pipe has none), in pieces,
+    // so that a small file never reserves the whole cap.
+    data.clear();
+    while (data.size() <= kMaxCsvImportFileSize) {
+        const QByteArray piece = file.read(qMin<qint64>(1 << 20, kMaxCsvImportFileSize + 1 - data.size()));
+        if (piece.isEmpty())
+            break;
+        data.append(piece);
+    }
     if (data.size() <= kMaxCsvImportFileSize)
         return true;
     data.fill(0);

@@ -158,8 +158,10 @@ TPassCard ReadPassCardFile(TPluginHost& plugins, const QString& fileName, const 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EStorageError(QStringLiteral("Cannot open \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-    // Read one byte past the cap rather than trust the reported size.
-    const QByteArray bytes = file.size() > kMaxPassCardSize ? QByteArray() : file.read(kMaxPassCardSize + 1);
+    // Read one byte past the reported size, so a file larger than it says is caught, without
+    // reserving the whole cap for a small file.
+    const QByteArray bytes =
+        file.size() > kMaxPassCardSize ? QByteArray() : file.read(qMin<qint64>(file.size(), kMaxPassCardSize) + 1);
     if (file.size() > kMaxPassCardSize || bytes.size() > kMaxPassCardSize)
         throw EPassCardError("msgPasscardTooLarge", false);
     if (file.error() != QFile::NoError)
