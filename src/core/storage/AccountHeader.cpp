@@ -10,11 +10,11 @@ QByteArray BuildAccountHeader(const QString& method, std::int32_t trailerPositio
     QByteArray header(kAccountMagic);
     header += Utf8Prefix(method.toUtf8(), kMaxMethodLength);
     header.append(kAccountHeaderSize - header.size(), '\0');
-    header.replace(29, 4, EncodeNumber(trailerPosition, 4));
-    header[33] = static_cast<char>(type);
+    header.replace(kHeaderTrailerAt, 4, EncodeNumber(trailerPosition, 4));
+    header[kHeaderTypeAt] = static_cast<char>(type);
     if (type == atStandard) {
         const QByteArray hintBytes = Utf8Prefix(hint.toUtf8(), kHintFieldSize);
-        header.replace(34, hintBytes.size(), hintBytes);
+        header.replace(kHeaderHintAt, hintBytes.size(), hintBytes);
     }
     return header;
 }
@@ -25,13 +25,13 @@ std::optional<TAccountFileHeader> ParseAccountHeader(const QByteArray& bytes) {
     TAccountFileHeader header;
     header.Magic = bytes.left(8);
     QByteArray method;
-    for (int i = 8; i < 8 + kMethodFieldSize && method.size() < kMaxMethodLength; ++i)
+    for (int i = kHeaderMethodAt; i < kHeaderMethodAt + kMethodFieldSize && method.size() < kMaxMethodLength; ++i)
         if (bytes[i] != '\0')
             method += bytes[i];
     header.Method = QString::fromLatin1(method);
-    header.TrailerPosition = DecodeNumber(bytes.mid(29, 4));
-    header.AccountType = static_cast<std::uint8_t>(bytes[33]);
-    QByteArray hint = bytes.mid(34, kHintFieldSize);
+    header.TrailerPosition = DecodeNumber(bytes.mid(kHeaderTrailerAt, 4));
+    header.AccountType = static_cast<std::uint8_t>(bytes[kHeaderTypeAt]);
+    QByteArray hint = bytes.mid(kHeaderHintAt, kHintFieldSize);
     hint.replace(QByteArray(1, '\0'), QByteArray());
     header.Hint = DecodeLegacyText(hint);
     return header;
@@ -39,14 +39,14 @@ std::optional<TAccountFileHeader> ParseAccountHeader(const QByteArray& bytes) {
 
 double AccountFileVersion(const QByteArray& magic) {
     bool ok = false;
-    const double version = magic.mid(2, 6).toDouble(&ok);
+    const double version = magic.mid(kHeaderVersionAt, 6).toDouble(&ok);
     return ok ? version : 0.0;
 }
 
 bool IsAccountFileBytes(const QByteArray& bytes) {
     if (bytes.size() < kMinAccountFileSize || !bytes.startsWith("KV"))
         return false;
-    const std::int32_t trailer = DecodeNumber(bytes.mid(29, 4));
+    const std::int32_t trailer = DecodeNumber(bytes.mid(kHeaderTrailerAt, 4));
     return trailer == 0 || (trailer > kAccountHeaderSize + 1 && trailer <= bytes.size());
 }
 

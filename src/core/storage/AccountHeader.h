@@ -25,10 +25,17 @@ enum TAccountType : std::uint8_t {
 //  74  26  zero
 // The cipher block follows at offset 100, then the optional trailer (the attachment store).
 inline constexpr int kAccountHeaderSize = 100;
+inline constexpr int kHeaderVersionAt = 2;
+inline constexpr int kHeaderMethodAt = 8;
+inline constexpr int kHeaderTrailerAt = 29;
+inline constexpr int kHeaderTypeAt = 33;
+inline constexpr int kHeaderHintAt = 34;
+inline constexpr int kHeaderReservedAt = 74;
 inline constexpr int kMinAccountFileSize = 122;
 inline constexpr int kMethodFieldSize = 21;
 inline constexpr int kMaxMethodLength = 20;
 inline constexpr int kHintFieldSize = 40;
+static_assert(kHeaderReservedAt == kHeaderHintAt + kHintFieldSize);
 inline constexpr char kAccountMagic[] = "KV02.900";
 inline constexpr double kAccountFormatVersion = 2.900;
 

@@ -5,12 +5,6 @@
 namespace kv {
 namespace {
 
-constexpr int kVersionStart = 2;
-constexpr int kMethodStart = 8;
-constexpr int kTypeOffset = 33;
-constexpr int kHintStart = 34;
-constexpr int kReservedStart = kHintStart + kHintFieldSize;
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -37,35 +31,36 @@ QStringList AccountHeaderProblems(const QByteArray& bytes) {
     if (bytes.size() < kAccountHeaderSize)
         return {QStringLiteral("the header is shorter than %1 bytes").arg(kAccountHeaderSize)};
 
-    const QByteArray version = bytes.mid(kVersionStart, 6);
+    const QByteArray version = bytes.mid(kHeaderVersionAt, 6);
     const bool versionOk = IsDigit(version[0]) && IsDigit(version[1]) && version[2] == '.' && IsDigit(version[3]) &&
                            IsDigit(version[4]) && IsDigit(version[5]);
     if (!versionOk)
         problems << QStringLiteral("the version bytes are damaged (%1)").arg(QString::fromLatin1(version.toHex(' ')));
 
     QByteArray method;
-    const bool methodPadded = SplitPadded(bytes.mid(kMethodStart, kMethodFieldSize), method);
+    const bool methodPadded = SplitPadded(bytes.mid(kHeaderMethodAt, kMethodFieldSize), method);
     bool methodPrintable = !method.isEmpty();
     for (const char c : method)
         methodPrintable = methodPrintable && c >= 0x20 && c < 0x7f;
     if (!methodPadded || !methodPrintable)
         problems << QStringLiteral("the method name bytes are damaged");
 
-    const auto type = static_cast<std::uint8_t>(bytes[kTypeOffset]);
+    const auto type = static_cast<std::uint8_t>(bytes[kHeaderTypeAt]);
     if (type > atBiometric)
         problems << QStringLiteral("the account type byte is %1, not 0, 1 or 2").arg(type);
 
-    const QByteArray hintField = bytes.mid(kHintStart, kHintFieldSize);
+    const QByteArray hintField = bytes.mid(kHeaderHintAt, kHintFieldSize);
     QByteArray hint;
     if (!SplitPadded(hintField, hint) || HasControlCharacter(hint))
         problems << QStringLiteral("the hint bytes are damaged");
     else if (type != atStandard && type <= atBiometric && !hint.isEmpty())
         problems << QStringLiteral("the hint bytes are damaged: only a standard account stores a hint");
 
-    const QByteArray reserved = bytes.mid(kReservedStart, kAccountHeaderSize - kReservedStart);
+    const QByteArray reserved = bytes.mid(kHeaderReservedAt, kAccountHeaderSize - kHeaderReservedAt);
     if (reserved.count('\0') != reserved.size())
-        problems
-            << QStringLiteral("the reserved bytes %1-%2 are not zero").arg(kReservedStart).arg(kAccountHeaderSize - 1);
+        problems << QStringLiteral("the reserved bytes %1-%2 are not zero")
+                        .arg(kHeaderReservedAt)
+                        .arg(kAccountHeaderSize - 1);
     return problems;
 }
 
