@@ -254,14 +254,9 @@ TEST_F(CliAccountTest, WritersLeaveAFileOfANewerVersionAlone) {
 // korvex-cli started by the shell with raw bytes in its arguments: "$1" is the test's folder.
 TRun RunCliRaw(const QString& script, const QString& folder, const QByteArray& input) {
     QProcess process;
-    process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), script, QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), folder});
-    process.waitForStarted();
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return kvtest::RunProcess(process, QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), script, QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), folder},
+                              input);
 }
 
 TEST_F(CliAccountTest, FileNamesOutsideTheFileNameEncodingAreRefused) {

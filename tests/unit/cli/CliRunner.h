@@ -28,6 +28,19 @@ struct TCliRun {
     QString Err;
 };
 
+// Starts `program` with `arguments`, gives it `input` on standard input (then closed) and waits
+// for its end.
+inline TCliRun RunProcess(QProcess& process, const QString& program, const QStringList& arguments,
+                          const QByteArray& input) {
+    process.start(program, arguments);
+    process.waitForStarted();
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
 // Runs korvex-cli with `input` on standard input (then closed). A non-empty `dataHome` becomes
 // XDG_DATA_HOME, so the data folder lies inside the test's own folder.
 inline TCliRun RunCli(const QStringList& arguments, const QByteArray& input = QByteArray(),
@@ -38,13 +51,7 @@ inline TCliRun RunCli(const QStringList& arguments, const QByteArray& input = QB
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         process.setProcessEnvironment(env);
     }
-    process.start(QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), arguments);
-    process.waitForStarted();
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return RunProcess(process, QStringLiteral(KORVANE_STAGE_DIR "/korvex-cli"), arguments, input);
 }
 
 // The account the command tests work on: "Home" in `folder`, with the master password "pw".
